@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, testing and running Velmora need.
+# Idempotent: quiet and quick when everything is present; apt-get update only when something is missing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build pkg-config g++ clang
+    qt6-base-dev libgl-dev
+    libzip-dev zipcmp zipmerge ziptool
+    libpugixml-dev
+    libcurl4-openssl-dev ca-certificates
+    nlohmann-json3-dev
+    googletest libgtest-dev libgmock-dev
+    libcpp-httplib-dev
+    libbenchmark-dev
+    fonts-noto-cjk xvfb xauth
+)
+
+# The Windows automation layer is cross-compiled and run under Wine by the tests.
+if [ "${1:-}" = "--with-tests" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo_cmd=(sudo)
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,78 @@
+// velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
+#include "language_table.hpp"
+#include "wiring.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...\n"
+    "  NAME is a language's display name as the drop-down lists offer it (defaults: 自动检测, 简体中文)\n";
+
+int usage_error(const std::string& message)
+{
+    std::cerr << "velmora-headless: " << message << "\n" << usage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string source = "自动检测";
+    std::string target = "简体中文";
+    velmora::web_client_options options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--source" || argument == "--target" || argument == "--service") {
+            if (i + 1 >= argc)
+                return usage_error(argument + " needs a value");
+            const std::string value = argv[++i];
+            (argument == "--source" ? source : argument == "--target" ? target : options.base_url) = value;
+        } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
+            return usage_error("unknown option " + argument);
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.empty())
+        return usage_error("no file given");
+    const auto& sources = velmora::source_languages();
+    const auto& targets = velmora::target_languages();
+    if (std::find(sources.begin(), sources.end(), source) == sources.end())
+        return usage_error("unknown source language \"" + source + "\"");
+    if (std::find(targets.begin(), targets.end(), target) == targets.end())
+        return usage_error("unknown target language \"" + target + "\"");
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int status = 0;
+    try {
+        velmora::job_context job;
+        velmora::use_system_services(job);
+        job.translate = velmora::make_web_translator(options);
+        job.source_name = [&source] { return source; };
+        job.target_name = [&target] { return target; };
+        job.show_info = [](const std::string& title, const std::string& message) {
+            std::cout << title << ": " << message << "\n" << std::flush;
+        };
+        for (const auto& file : files) {
+            try {
+                velmora::change_format(job, file);
+            } catch (const std::exception& error) {
+                std::cerr << "velmora-headless: " << file << ": " << error.what() << "\n";
+                status = 1;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "velmora-headless: " << error.what() << "\n";
+        status = 1;
+    }
+    curl_global_cleanup();
+    return status;
+}

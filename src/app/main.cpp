@@ -1,0 +1,63 @@
+// velmora: the desktop program. A console program on purpose: the console carries the progress.
+#include "main_window.hpp"
+#include "wiring.hpp"
+
+#include <QApplication>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+bool has_display()
+{
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+#endif
+}
+
+struct curl_global {
+    curl_global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~curl_global() { curl_global_cleanup(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    if (!has_display()) {
+        std::cerr << "velmora: no graphical display is available (DISPLAY is not set); start it from a desktop "
+                     "session\n";
+        return 1;
+    }
+    curl_global curl;
+    QApplication application(argc, argv);
+    try {
+        velmora::program_state state;
+        velmora::use_system_services(state.job);
+        state.error_stream = &std::cerr;
+        state.boxes = velmora::qt_dialogs();
+        state.job.show_info = state.boxes.information;
+        state.login_name = velmora::system_login_name;
+        velmora::start_up(
+            state, std::cout, [] { return velmora::make_web_translator(); },
+            [] { return velmora::powerpoint::check_powerpoint(velmora::powerpoint::system_automation()); });
+        auto main_screen = velmora::create_main_screen(state);
+        main_screen->show();
+        return application.exec();
+    } catch (const std::exception& error) {
+        std::cerr << "velmora: cannot start: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,362 @@
+#include "presentation.hpp"
+#include "xml_names.hpp"
+#include "zip_handles.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace velmora::pptx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* office_document_type =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
+
+// Whitespace-only text is kept: a run whose text is one blank must not vanish.
+constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
+                                   pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
+
+std::string in_quotes(const std::string& file_name)
+{
+    return "\"" + file_name + "\"";
+}
+
+std::vector<char> read_whole_file(const std::string& utf8_path)
+{
+    const fs::path path = fs::u8path(utf8_path);
+    std::error_code error;
+    auto status = fs::status(path, error);
+    if (error || !fs::exists(status))
+        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file does not exist");
+    if (fs::is_directory(status))
+        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": it is a folder, not a presentation");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": " + std::strerror(errno));
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<long long>(in.tellg());
+    if (size < 0)
+        throw pptx_error("cannot read " + in_quotes(utf8_path) + ": its size cannot be determined");
+    if (size > max_total_bytes)
+        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file is larger than 4 GiB");
+    in.seekg(0);
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (!in.read(bytes.data(), size))
+        throw pptx_error("cannot read " + in_quotes(utf8_path) + ": " + std::strerror(errno));
+    return bytes;
+}
+
+bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
+{
+    std::string wide;
+    for (const char* c = ascii; *c; ++c) {
+        wide += *c;
+        wide += '\0';
+    }
+    return std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end()) != bytes.end();
+}
+
+// Tells what a file that is no zip package is, in words a user can act on.
+[[noreturn]] void refuse_non_zip(const std::vector<char>& bytes, const std::string& name)
+{
+    static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (bytes.empty())
+        throw pptx_error(in_quotes(name) + " is empty (0 bytes): it is not a presentation");
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole_magic, 8) == 0) {
+        if (contains_utf16(bytes, "EncryptedPackage"))
+            throw pptx_error(in_quotes(name) +
+                             " is a password-protected presentation: open it in PowerPoint, remove the password "
+                             "and save it again as .pptx");
+        if (contains_utf16(bytes, "PowerPoint Document"))
+            throw pptx_error(in_quotes(name) +
+                             " is a legacy PowerPoint 97-2003 presentation (.ppt) under another name: give it the "
+                             ".ppt extension, or save it as .pptx in PowerPoint");
+        throw pptx_error(in_quotes(name) +
+                         " is an OLE compound file (a legacy Office document or a password-protected one), not a "
+                         ".pptx presentation");
+    }
+    throw pptx_error(in_quotes(name) + " is not a .pptx presentation: it is not a zip package");
+}
+
+class package_reader
+{
+public:
+    package_reader(const std::vector<char>& bytes, const std::string& name) : name_(name)
+    {
+        archive_ = open_zip_in_memory(bytes, name);
+        const zip_int64_t entries = zip_get_num_entries(archive_.get(), 0);
+        if (entries > max_entries)
+            throw pptx_error(in_quotes(name) + " holds " + std::to_string(entries) +
+                             " entries, more than any presentation needs: refused as a possible zip bomb");
+        long long declared = 0;
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            zip_stat_t stat;
+            if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+                (stat.valid & ZIP_STAT_SIZE))
+                declared += static_cast<long long>(stat.size);
+            if (declared > max_total_bytes)
+                throw pptx_error(in_quotes(name) +
+                                 " declares more than 4 GiB of uncompressed content: refused as a possible zip bomb");
+        }
+    }
+
+    bool has(const std::string& part) const
+    {
+        return zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
+    }
+
+    std::string read(const std::string& part)
+    {
+        const zip_int64_t index = zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE);
+        if (index < 0)
+            throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part + " is missing");
+        zip_stat_t stat;
+        if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+            throw pptx_error(in_quotes(name_) + " is damaged: " + zip_strerror(archive_.get()));
+        if (static_cast<long long>(stat.size) > max_part_bytes)
+            throw pptx_error(in_quotes(name_) + ": the part /" + part +
+                             " is larger than 512 MiB uncompressed: refused as a possible zip bomb");
+        read_total_ += static_cast<long long>(stat.size);
+        if (read_total_ > max_total_bytes)
+            throw pptx_error(in_quotes(name_) + ": more than 4 GiB of XML to read: refused as a possible zip bomb");
+        zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+        if (!file)
+            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_.get()));
+        std::string content(static_cast<size_t>(stat.size), '\0');
+        zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
+        if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
+            throw pptx_error(in_quotes(name_) + " is damaged: cannot read the part /" + part + ": " +
+                             zip_file_strerror(file.get()));
+        return content;
+    }
+
+    std::shared_ptr<xml_part> parse(const std::string& part_name)
+    {
+        auto part = std::make_shared<xml_part>();
+        part->name = part_name;
+        std::string content = read(part_name);
+        part->had_bom = content.size() >= 3 && content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        pugi::xml_parse_result result =
+            part->doc.load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8);
+        if (!result)
+            throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
+                             result.description() + " at byte " + std::to_string(result.offset) + ")");
+        return part;
+    }
+
+private:
+    std::string name_;
+    zip_handle archive_;
+    long long read_total_ = 0;
+};
+
+// Resolves a relationship target against the folder of the part that holds the relationship.
+std::string resolve_target(const std::string& source_part, const std::string& target)
+{
+    std::string joined;
+    if (!target.empty() && target[0] == '/') {
+        joined = target.substr(1);
+    } else {
+        auto slash = source_part.rfind('/');
+        joined = (slash == std::string::npos ? std::string() : source_part.substr(0, slash + 1)) + target;
+    }
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t end = joined.find('/', start);
+        if (end == std::string::npos)
+            end = joined.size();
+        std::string segment = joined.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string resolved;
+    for (const auto& segment : segments)
+        resolved += (resolved.empty() ? "" : "/") + segment;
+    return resolved;
+}
+
+std::string rels_part_of(const std::string& part)
+{
+    auto slash = part.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + file + ".rels";
+}
+
+struct relationship {
+    std::string type;
+    std::string target; // resolved part name
+};
+
+std::map<std::string, relationship> read_relationships(package_reader& reader, const std::string& source_part)
+{
+    std::map<std::string, relationship> by_id;
+    const std::string rels = rels_part_of(source_part);
+    if (!reader.has(rels))
+        return by_id;
+    auto part = reader.parse(rels);
+    pugi::xml_node root = part->doc.document_element();
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (!is_element(child, ns::package_rels, "Relationship"))
+            continue;
+        if (std::strcmp(child.attribute("TargetMode").value(), "External") == 0)
+            continue;
+        by_id[child.attribute("Id").value()] = {child.attribute("Type").value(),
+                                                resolve_target(source_part, child.attribute("Target").value())};
+    }
+    return by_id;
+}
+
+std::string content_type_of(package_reader& reader, const std::string& part_name, const std::string& file_name)
+{
+    if (!reader.has("[Content_Types].xml"))
+        throw pptx_error(in_quotes(file_name) + " is damaged: it has no [Content_Types].xml");
+    auto types = reader.parse("[Content_Types].xml");
+    std::string lower_name = "/" + part_name;
+    std::transform(lower_name.begin(), lower_name.end(), lower_name.begin(), ::tolower);
+    std::string extension = lower_name.substr(lower_name.rfind('.') + 1);
+    std::string by_default;
+    for (pugi::xml_node entry : types->doc.document_element().children()) {
+        if (is_element(entry, ns::content_types, "Override")) {
+            std::string name = entry.attribute("PartName").value();
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            if (name == lower_name)
+                return entry.attribute("ContentType").value();
+        } else if (is_element(entry, ns::content_types, "Default")) {
+            std::string ext = entry.attribute("Extension").value();
+            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+            if (ext == extension)
+                by_default = entry.attribute("ContentType").value();
+        }
+    }
+    return by_default;
+}
+
+bool is_strict(const std::string& uri)
+{
+    return uri.rfind(ns::strict_prefix, 0) == 0;
+}
+
+[[noreturn]] void refuse_strict(const std::string& name)
+{
+    throw pptx_error(in_quotes(name) +
+                     " is in the Strict Open XML format, which this program cannot read: open it in PowerPoint and "
+                     "save it as a standard PowerPoint Presentation (.pptx)");
+}
+
+// Says what a package whose main part is no presentation holds instead.
+[[noreturn]] void refuse_other_document(const std::string& name, pugi::xml_node root)
+{
+    const std::string local = local_name(root.name());
+    const std::string uri = namespace_uri(root, root.name());
+    if (is_strict(uri))
+        refuse_strict(name);
+    if (local == "document")
+        throw pptx_error(in_quotes(name) + " is a Word document, not a PowerPoint presentation");
+    if (local == "workbook")
+        throw pptx_error(in_quotes(name) + " is an Excel workbook, not a PowerPoint presentation");
+    if (local == "themeManager" || local == "theme")
+        throw pptx_error(in_quotes(name) + " is an Office theme, not a PowerPoint presentation");
+    throw pptx_error(in_quotes(name) + " is an Office package without a presentation (its main part is <" + local +
+                     ">)");
+}
+
+} // namespace
+
+zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name, zip_source_t** source_out)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    // An archive that will be written gets a copy of its own: libzip replaces the buffer when it writes.
+    void* data = const_cast<char*>(bytes.data());
+    if (source_out) {
+        data = std::malloc(bytes.empty() ? 1 : bytes.size());
+        if (!data)
+            throw pptx_error(in_quotes(file_name) + ": out of memory");
+        std::memcpy(data, bytes.data(), bytes.size());
+    }
+    zip_source_handle source(zip_source_buffer_create(data, bytes.size(), source_out ? 1 : 0, &error));
+    if (!source) {
+        if (source_out)
+            std::free(data);
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw pptx_error(in_quotes(file_name) + ": cannot read the archive: " + why);
+    }
+    zip_handle archive(zip_open_from_source(source.get(), 0, &error));
+    if (!archive) {
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw pptx_error(in_quotes(file_name) + " is not a .pptx presentation or is damaged (" + why + ")");
+    }
+    zip_error_fini(&error);
+    if (source_out) {
+        zip_source_keep(source.get());
+        *source_out = source.get();
+    }
+    source.release(); // the archive owns the source now
+    return archive;
+}
+
+presentation load_presentation(const std::string& utf8_path)
+{
+    presentation deck;
+    deck.file_name = utf8_path;
+    deck.zip_bytes = read_whole_file(utf8_path);
+    const std::vector<char>& bytes = deck.zip_bytes;
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
+        refuse_non_zip(bytes, utf8_path);
+
+    package_reader reader(bytes, utf8_path);
+    if (!reader.has("_rels/.rels"))
+        throw pptx_error(in_quotes(utf8_path) + " is not an Office package: it has no package relationships");
+    std::string main_part;
+    for (const auto& [id, rel] : read_relationships(reader, "")) {
+        if (rel.type == office_document_type)
+            main_part = rel.target;
+        else if (is_strict(rel.type) && rel.type.find("/officeDocument") != std::string::npos)
+            refuse_strict(utf8_path);
+    }
+    if (main_part.empty() || !reader.has(main_part))
+        throw pptx_error(in_quotes(utf8_path) + " is not a presentation: the package has no main document part");
+
+    auto main = reader.parse(main_part);
+    pugi::xml_node root = main->doc.document_element();
+    if (!is_element(root, ns::pml, "presentation"))
+        refuse_other_document(utf8_path, root);
+    deck.main_part = main_part;
+    deck.main_content_type = content_type_of(reader, main_part, utf8_path);
+
+    const auto rels = read_relationships(reader, main_part);
+    std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    pugi::xml_node list = child_element(root, ns::pml, "sldIdLst");
+    for (pugi::xml_node entry = list.first_child(); entry; entry = entry.next_sibling()) {
+        if (!is_element(entry, ns::pml, "sldId"))
+            continue;
+        const std::string id = attribute_in(entry, ns::rel, "id");
+        auto found = rels.find(id);
+        if (found == rels.end() || found->second.type != slide_type)
+            throw pptx_error(in_quotes(utf8_path) + " is damaged: the slide list names a slide (" + id +
+                             ") that the package does not hold");
+        auto& part = parsed[found->second.target];
+        if (!part)
+            part = reader.parse(found->second.target);
+        if (!is_element(part->doc.document_element(), ns::pml, "sld"))
+            throw pptx_error(in_quotes(utf8_path) + " is damaged: the part /" + part->name + " is not a slide");
+        deck.slides.push_back(part);
+    }
+    return deck;
+}
+
+} // namespace velmora::pptx

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::pptx {
+
+// A package that cannot be loaded or saved; the message names the file and says what is wrong.
+struct pptx_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One parsed XML part of the package.
+struct xml_part {
+    std::string name; // entry name in the zip, without a leading slash
+    pugi::xml_document doc;
+    bool had_bom = false;
+    bool changed = false;
+};
+
+// A presentation held wholly in memory: the file is released once loading returns.
+struct presentation {
+    std::string file_name; // as given to load, for messages
+    std::vector<char> zip_bytes;
+    std::string main_part;
+    std::string main_content_type;
+    std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list
+};
+
+struct slide {
+    xml_part* part;
+    pugi::xml_node shape_tree;
+};
+
+struct shape {
+    xml_part* part;
+    pugi::xml_node node;
+};
+
+struct text_frame {
+    xml_part* part;
+    pugi::xml_node body;
+};
+
+struct run {
+    xml_part* part;
+    pugi::xml_node node;
+};
+
+// Limits that keep a hostile archive from exhausting memory.
+inline constexpr long long max_entries = 100000;
+inline constexpr long long max_part_bytes = 512LL * 1024 * 1024;
+inline constexpr long long max_total_bytes = 4LL * 1024 * 1024 * 1024;
+
+// Reads the whole file at utf8_path into memory and parses the parts that the walk needs.
+presentation load_presentation(const std::string& utf8_path);
+
+// Writes the package to utf8_path atomically, replacing a file there. Only changed parts are re-serialised.
+void save_presentation(const presentation& deck, const std::string& utf8_path);
+
+std::vector<slide> slides(const presentation& deck);
+
+// The direct shape children of the slide's shape tree, and those of the first mc:Choice wrapped at that level.
+std::vector<shape> top_level_shapes(const slide& s);
+
+// The text body of a p:sp, if it has one.
+std::optional<text_frame> shape_text_frame(const shape& s);
+
+// Whether the shape is a graphic frame holding a table.
+bool holds_table(const shape& s);
+
+// The text bodies of a table's cells, row by row and left to right; cells without a body are passed by.
+std::vector<text_frame> table_cells(const shape& s);
+
+std::vector<pugi::xml_node> paragraphs(const text_frame& frame);
+
+// The a:r children of a paragraph; line breaks and fields are not runs.
+std::vector<run> runs(const text_frame& frame, pugi::xml_node paragraph);
+
+std::string run_text(const run& r);
+
+// Replaces the run's whole text; its character properties stay as they were.
+void set_run_text(const run& r, const std::string& text);
+
+// Makes a:normAutofit the frame's only autofit choice, in its schema position.
+void set_shrink_on_overflow(const text_frame& frame);
+
+} // namespace velmora::pptx

@@ -1,0 +1,207 @@
+#include "presentation.hpp"
+#include "run_text_codec.hpp"
+#include "xml_names.hpp"
+
+namespace velmora::pptx {
+namespace {
+
+bool is_shape(pugi::xml_node node)
+{
+    static const char* const kinds[] = {"sp", "grpSp", "graphicFrame", "cxnSp", "pic", "contentPart"};
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* local = local_name(node.name());
+    for (const char* kind : kinds) {
+        if (std::strcmp(local, kind) == 0)
+            return namespace_uri(node, node.name()) == ns::pml;
+    }
+    return false;
+}
+
+// The a:tbl of a graphic frame, or an empty node.
+pugi::xml_node table_of(const shape& s)
+{
+    if (!is_element(s.node, ns::pml, "graphicFrame"))
+        return {};
+    pugi::xml_node data = child_element(child_element(s.node, ns::dml, "graphic"), ns::dml, "graphicData");
+    return child_element(data, ns::dml, "tbl");
+}
+
+bool is_autofit(pugi::xml_node node)
+{
+    return is_element(node, ns::dml, "noAutofit") || is_element(node, ns::dml, "normAutofit") ||
+           is_element(node, ns::dml, "spAutoFit");
+}
+
+// A qualified DrawingML name valid at node, declaring the namespace on new_element when no prefix is in scope.
+std::string drawingml_name(pugi::xml_node scope, const char* local, bool* needs_declaration)
+{
+    bool found = false;
+    std::string prefix = prefix_for(scope, ns::dml, &found);
+    *needs_declaration = !found;
+    if (!found)
+        return std::string("a:") + local;
+    return prefix.empty() ? std::string(local) : prefix + ":" + local;
+}
+
+} // namespace
+
+std::vector<slide> slides(const presentation& deck)
+{
+    std::vector<slide> result;
+    result.reserve(deck.slides.size());
+    for (const auto& part : deck.slides) {
+        pugi::xml_node data = child_element(part->doc.document_element(), ns::pml, "cSld");
+        result.push_back({part.get(), child_element(data, ns::pml, "spTree")});
+    }
+    return result;
+}
+
+std::vector<shape> top_level_shapes(const slide& s)
+{
+    std::vector<shape> result;
+    for (pugi::xml_node child = s.shape_tree.first_child(); child; child = child.next_sibling()) {
+        if (is_shape(child)) {
+            result.push_back({s.part, child});
+        } else if (is_element(child, ns::mc, "AlternateContent")) {
+            // What PowerPoint shows is the first choice; the fallback stays exactly as loaded.
+            pugi::xml_node choice = child_element(child, ns::mc, "Choice");
+            for (pugi::xml_node inner = choice.first_child(); inner; inner = inner.next_sibling()) {
+                if (is_shape(inner))
+                    result.push_back({s.part, inner});
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<text_frame> shape_text_frame(const shape& s)
+{
+    if (!is_element(s.node, ns::pml, "sp"))
+        return std::nullopt;
+    pugi::xml_node body = child_element(s.node, ns::pml, "txBody");
+    if (!body)
+        return std::nullopt;
+    return text_frame{s.part, body};
+}
+
+bool holds_table(const shape& s)
+{
+    return static_cast<bool>(table_of(s));
+}
+
+std::vector<text_frame> table_cells(const shape& s)
+{
+    std::vector<text_frame> cells;
+    pugi::xml_node table = table_of(s);
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
+        if (!is_element(row, ns::dml, "tr"))
+            continue;
+        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (!is_element(cell, ns::dml, "tc"))
+                continue;
+            if (pugi::xml_node body = child_element(cell, ns::dml, "txBody"))
+                cells.push_back({s.part, body});
+        }
+    }
+    return cells;
+}
+
+std::vector<pugi::xml_node> paragraphs(const text_frame& frame)
+{
+    std::vector<pugi::xml_node> result;
+    for (pugi::xml_node child = frame.body.first_child(); child; child = child.next_sibling()) {
+        if (is_element(child, ns::dml, "p"))
+            result.push_back(child);
+    }
+    return result;
+}
+
+std::vector<run> runs(const text_frame& frame, pugi::xml_node paragraph)
+{
+    std::vector<run> result;
+    for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
+        if (is_element(child, ns::dml, "r"))
+            result.push_back({frame.part, child});
+    }
+    return result;
+}
+
+std::string run_text(const run& r)
+{
+    pugi::xml_node text = child_element(r.node, ns::dml, "t");
+    return decode_run_text(text.text().get());
+}
+
+void set_run_text(const run& r, const std::string& value)
+{
+    pugi::xml_node text = child_element(r.node, ns::dml, "t");
+    if (!text) {
+        bool declare = false;
+        pugi::xml_node node = r.node;
+        text = node.append_child(drawingml_name(r.node, "t", &declare).c_str());
+        if (declare)
+            text.append_attribute("xmlns:a") = ns::dml;
+    }
+    const std::string encoded = encode_run_text(value);
+    if (std::strcmp(text.text().get(), encoded.c_str()) == 0)
+        return;
+    // Set the character data alone; any other child of a:t is not ours to drop.
+    pugi::xml_node data = text.first_child();
+    while (data && data.type() != pugi::node_pcdata && data.type() != pugi::node_cdata)
+        data = data.next_sibling();
+    if (!data)
+        data = text.append_child(pugi::node_pcdata);
+    data.set_value(encoded.c_str());
+    for (pugi::xml_node extra = data.next_sibling(); extra;) {
+        pugi::xml_node next = extra.next_sibling();
+        if (extra.type() == pugi::node_pcdata || extra.type() == pugi::node_cdata)
+            text.remove_child(extra);
+        extra = next;
+    }
+    r.part->changed = true;
+}
+
+void set_shrink_on_overflow(const text_frame& frame)
+{
+    pugi::xml_node body = frame.body;
+    pugi::xml_node body_properties = child_element(body, ns::dml, "bodyPr");
+    bool declare = false;
+    if (!body_properties) {
+        body_properties = body.prepend_child(drawingml_name(body, "bodyPr", &declare).c_str());
+        if (declare)
+            body_properties.append_attribute("xmlns:a") = ns::dml;
+        frame.part->changed = true;
+    }
+    pugi::xml_node kept;
+    for (pugi::xml_node child = body_properties.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (is_autofit(child)) {
+            if (!kept && is_element(child, ns::dml, "normAutofit")) {
+                kept = child;
+            } else if (!kept) {
+                // Replace in place: the autofit choice has a fixed position among the body properties.
+                kept = body_properties.insert_child_before(
+                    drawingml_name(body_properties, "normAutofit", &declare).c_str(), child);
+                if (declare)
+                    kept.append_attribute("xmlns:a") = ns::dml;
+                body_properties.remove_child(child);
+                frame.part->changed = true;
+            } else {
+                body_properties.remove_child(child);
+                frame.part->changed = true;
+            }
+        }
+        child = next;
+    }
+    if (kept)
+        return;
+    const std::string name = drawingml_name(body_properties, "normAutofit", &declare);
+    pugi::xml_node warp = child_element(body_properties, ns::dml, "prstTxWarp");
+    kept = warp ? body_properties.insert_child_after(name.c_str(), warp) : body_properties.prepend_child(name.c_str());
+    if (declare)
+        kept.append_attribute("xmlns:a") = ns::dml;
+    frame.part->changed = true;
+}
+
+} // namespace velmora::pptx

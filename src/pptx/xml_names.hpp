@@ -1,0 +1,46 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace velmora::pptx {
+
+namespace ns {
+inline constexpr const char* pml = "http://schemas.openxmlformats.org/presentationml/2006/main";
+inline constexpr const char* dml = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char* rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr const char* package_rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr const char* content_types = "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr const char* strict_prefix = "http://purl.oclc.org/ooxml/";
+} // namespace ns
+
+// The part of a qualified name after its prefix.
+inline const char* local_name(const char* qualified)
+{
+    const char* colon = std::strchr(qualified, ':');
+    return colon ? colon + 1 : qualified;
+}
+
+// The namespace URI bound to the prefix of a qualified name, as declared on node or its ancestors.
+std::string namespace_uri(pugi::xml_node node, const char* qualified_name);
+
+// Whether node is the element local in namespace uri, whatever prefix the document chose.
+inline bool is_element(pugi::xml_node node, const char* uri, const char* local)
+{
+    return node.type() == pugi::node_element && std::strcmp(local_name(node.name()), local) == 0 &&
+           namespace_uri(node, node.name()) == uri;
+}
+
+// The first child element local in namespace uri, or an empty node.
+pugi::xml_node child_element(pugi::xml_node parent, const char* uri, const char* local);
+
+// The value of an attribute local in namespace uri (prefixed attributes only), or "".
+const char* attribute_in(pugi::xml_node node, const char* uri, const char* local);
+
+// A prefix in scope at node that is bound to uri; empty when none is.
+std::string prefix_for(pugi::xml_node node, const char* uri, bool* found);
+
+} // namespace velmora::pptx

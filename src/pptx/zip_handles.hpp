@@ -1,0 +1,31 @@
+#pragma once
+
+#include <zip.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::pptx {
+
+struct zip_discarder {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using zip_handle = std::unique_ptr<zip_t, zip_discarder>;
+
+struct zip_source_releaser {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using zip_source_handle = std::unique_ptr<zip_source_t, zip_source_releaser>;
+
+struct zip_file_closer {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using zip_file_handle = std::unique_ptr<zip_file_t, zip_file_closer>;
+
+// Opens an archive over bytes that outlive it. With source_out the archive works on its own copy and can be
+// written; source_out then keeps the buffer source, which holds the written archive after zip_close.
+zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name,
+                              zip_source_t** source_out = nullptr);
+
+} // namespace velmora::pptx

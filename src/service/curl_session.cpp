@@ -1,0 +1,112 @@
+#include "curl_session.hpp"
+
+#include "translation_client.hpp"
+
+#include <curl/curl.h>
+
+#include <cctype>
+
+namespace velmora {
+namespace {
+
+constexpr const char* browser_user_agent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+
+size_t append_body(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// Keeps the two headers the retry policy reads.
+size_t read_header(char* data, size_t size, size_t count, void* target)
+{
+    auto* response = static_cast<http_response*>(target);
+    std::string line(data, size * count);
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto value = line.substr(colon + 1);
+        auto first = value.find_first_not_of(" \t");
+        auto last = value.find_last_not_of(" \t\r\n");
+        value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        if (name == "location")
+            response->location = value;
+        else if (name == "retry-after")
+            response->retry_after = value;
+    }
+    return size * count;
+}
+
+} // namespace
+
+void curl_session::handle_deleter::operator()(void* handle) const
+{
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout)
+    : handle_(curl_easy_init())
+{
+    if (!handle_)
+        throw translation_error("translation client: libcurl could not create a connection handle");
+    CURL* curl = static_cast<CURL*>(handle_.get());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, browser_user_agent);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header);
+}
+
+curl_session::~curl_session() = default;
+
+http_response curl_session::request(const std::string& url, const std::string& form_body)
+{
+    CURL* curl = static_cast<CURL*>(handle_.get());
+    http_response response;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    if (form_body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form_body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
+    }
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (code != CURLE_OK) {
+        response.curl_code = static_cast<int>(code);
+        response.transport_error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        return response;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+std::string curl_session::escape(const std::string& text)
+{
+    CURL* curl = static_cast<CURL*>(handle_.get());
+    char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
+    if (!escaped)
+        throw translation_error("translation client: could not encode the text for the request");
+    std::string result(escaped);
+    curl_free(escaped);
+    return result;
+}
+
+} // namespace velmora

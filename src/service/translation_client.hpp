@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// A translation that did not come about; the message says why.
+struct translation_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// translate(text, source_code, target_code) gives the translated text or throws translation_error.
+using translate_function =
+    std::function<std::string(const std::string& text, const std::string& source_code, const std::string& target_code)>;
+
+// How the web client talks to the service. Only the program's entry points and tests set these.
+struct web_client_options {
+    std::string base_url = "https://translate.googleapis.com";
+    std::chrono::milliseconds connect_timeout{5000};
+    std::chrono::milliseconds request_timeout{20000};
+    // Pauses before the retries of a transient failure (overload, reset connection); one retry per entry.
+    std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::milliseconds(1000), std::chrono::milliseconds(3000),
+                                                        std::chrono::milliseconds(7000)};
+    // A Retry-After header is honoured up to this long.
+    std::chrono::milliseconds retry_after_cap{std::chrono::seconds(30)};
+    // After a request failed for good, later requests fail at once for this long; then one probes the service.
+    std::chrono::milliseconds cool_down{std::chrono::seconds(30)};
+};
+
+// The client of the keyless web endpoint: one kept-alive connection for the client's whole life.
+translate_function make_web_translator(web_client_options options = {});
+
+} // namespace velmora

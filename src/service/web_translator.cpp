@@ -1,0 +1,225 @@
+#include "curl_session.hpp"
+#include "translation_client.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Above this much encoded text the query string grows too long for GET; the text goes in a POST body.
+constexpr size_t post_threshold = 2000;
+// The service refuses texts of about 5,000 characters; longer ones are sent in pieces of at most this many.
+constexpr size_t max_piece_chars = 4500;
+
+// failed_now: this request alone is refused; failed_for_good: the service is out of reach or blocks us.
+enum class outcome { answered, transient, failed_now, failed_for_good };
+
+struct attempt {
+    outcome kind;
+    std::string text; // the translation, or why it failed
+    std::chrono::milliseconds retry_after{0};
+};
+
+bool is_continuation_byte(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+size_t count_chars(const std::string& text)
+{
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
+}
+
+// Splits a long text into pieces the service accepts, preferring sentence ends, then blanks, as cut points.
+std::vector<std::string> split_long_text(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (count_chars(text.substr(start)) > max_piece_chars) {
+        size_t end = start;
+        for (size_t chars = 0; end < text.size() && chars < max_piece_chars; ++chars) {
+            ++end;
+            while (end < text.size() && is_continuation_byte(static_cast<unsigned char>(text[end])))
+                ++end;
+        }
+        std::string window = text.substr(start, end - start);
+        size_t cut = std::string::npos;
+        for (const char* mark : {". ", "! ", "? ", "\n", "。", "！", "？"}) {
+            auto at = window.rfind(mark);
+            if (at != std::string::npos && (cut == std::string::npos || at + std::strlen(mark) > cut))
+                cut = at + std::strlen(mark);
+        }
+        if (cut == std::string::npos || cut < window.size() / 2) {
+            auto blank = window.rfind(' ');
+            if (blank != std::string::npos && blank + 1 > window.size() / 2)
+                cut = blank + 1;
+        }
+        if (cut == std::string::npos || cut == 0)
+            cut = window.size();
+        pieces.push_back(text.substr(start, cut));
+        start += cut;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// Joins element 0 of every segment; a null segment list is an empty translation.
+std::string parse_answer(const std::string& body)
+{
+    auto root = nlohmann::json::parse(body, nullptr, false);
+    if (root.is_discarded())
+        throw translation_error("the service answered with something that is not JSON (" +
+                                body.substr(0, std::min<size_t>(body.size(), 60)) + "...)");
+    if (!root.is_array() || root.empty())
+        throw translation_error("the service's answer is not a translation (unexpected JSON shape)");
+    const auto& segments = root[0];
+    if (segments.is_null())
+        return {};
+    if (!segments.is_array())
+        throw translation_error("the service's answer is not a translation (unexpected JSON shape)");
+    std::string joined;
+    for (const auto& segment : segments) {
+        if (segment.is_array() && !segment.empty() && segment[0].is_string())
+            joined += segment[0].get<std::string>();
+    }
+    return joined;
+}
+
+bool is_transient_transport(int curl_code)
+{
+    switch (curl_code) {
+    case 7:  // could not connect
+    case 52: // empty reply
+    case 55: // send error
+    case 56: // receive error (connection reset)
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::chrono::milliseconds parse_retry_after(const std::string& value)
+{
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::chrono::milliseconds(0);
+    if (value.size() > 6)
+        return std::chrono::hours(24);
+    return std::chrono::seconds(std::stol(value));
+}
+
+attempt classify(const http_response& response)
+{
+    if (response.curl_code != 0) {
+        std::string why = "could not reach the translation service: " + response.transport_error;
+        return {is_transient_transport(response.curl_code) ? outcome::transient : outcome::failed_for_good, why};
+    }
+    const long status = response.status;
+    const std::string code = std::to_string(status);
+    if (status == 200) {
+        try {
+            return {outcome::answered, parse_answer(response.body)};
+        } catch (const std::exception& e) {
+            return {outcome::failed_now, e.what()};
+        }
+    }
+    if (status >= 300 && status < 400) {
+        if (response.location.find("/sorry/") != std::string::npos)
+            return {outcome::failed_for_good, "the translation service blocked this network (redirect to its /sorry/ page)"};
+        return {outcome::failed_now, "the translation service answered with an unexpected redirect (HTTP " + code + ")"};
+    }
+    if (status == 429 && response.body.find("unusual traffic") != std::string::npos)
+        return {outcome::failed_for_good, "the translation service blocked this network for unusual traffic (HTTP 429); "
+                                  "try again later"};
+    if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504)
+        return {outcome::transient, "the translation service is overloaded (HTTP " + code + ")",
+                parse_retry_after(response.retry_after)};
+    if (status == 400 || status == 414)
+        return {outcome::failed_now, "the translation service refused the request (HTTP " + code +
+                                         "): unknown language code or text too long"};
+    return {outcome::failed_now, "the translation service answered HTTP " + code};
+}
+
+class web_translator
+{
+public:
+    explicit web_translator(web_client_options options)
+        : options_(std::move(options)), session_(options_.connect_timeout, options_.request_timeout)
+    {
+    }
+
+    std::string translate(const std::string& text, const std::string& source, const std::string& target)
+    {
+        if (text.empty())
+            return {};
+        std::string joined;
+        for (const auto& piece : split_long_text(text))
+            joined += translate_piece(piece, source, target);
+        return joined;
+    }
+
+private:
+    std::string translate_piece(const std::string& text, const std::string& source, const std::string& target)
+    {
+        const bool probing = cooling_down_since_failure_;
+        if (probing && clock_type::now() < cool_until_)
+            throw translation_error(last_failure_ + " (requests paused after that failure; the service is tried "
+                                                    "again shortly)");
+        std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + session_.escape(source) +
+                          "&tl=" + session_.escape(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
+        std::string encoded = session_.escape(text);
+        std::string body;
+        if (encoded.size() < post_threshold)
+            url += "&q=" + encoded;
+        else
+            body = "q=" + encoded;
+
+        // A probe after a cool-down gets one attempt: a service still down is not hammered.
+        const size_t retries = probing ? 0 : options_.retry_pauses.size();
+        for (size_t tries = 0;; ++tries) {
+            attempt result = classify(session_.request(url, body));
+            if (result.kind == outcome::answered) {
+                cooling_down_since_failure_ = false;
+                return result.text;
+            }
+            if (result.kind == outcome::failed_now)
+                throw translation_error(result.text);
+            if (result.kind == outcome::transient && tries < retries) {
+                auto pause = std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
+                std::this_thread::sleep_for(pause);
+                continue;
+            }
+            if (result.kind == outcome::transient && retries > 0)
+                result.text += " after " + std::to_string(retries + 1) + " attempts";
+            last_failure_ = result.text;
+            cooling_down_since_failure_ = true;
+            cool_until_ = clock_type::now() + options_.cool_down;
+            throw translation_error(result.text);
+        }
+    }
+
+    web_client_options options_;
+    curl_session session_;
+    bool cooling_down_since_failure_ = false;
+    clock_type::time_point cool_until_{};
+    std::string last_failure_;
+};
+
+} // namespace
+
+translate_function make_web_translator(web_client_options options)
+{
+    auto client = std::make_shared<web_translator>(std::move(options));
+    return [client](const std::string& text, const std::string& source, const std::string& target) {
+        return client->translate(text, source, target);
+    };
+}
+
+} // namespace velmora

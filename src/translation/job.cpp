@@ -1,0 +1,118 @@
+#include "job.hpp"
+#include "language_table.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+void write(job_context& context, const std::string& text)
+{
+    *context.console << text << std::flush;
+}
+
+bool is_continuation_byte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+void delete_file(const std::string& utf8_path)
+{
+    std::error_code error;
+    if (!std::filesystem::remove(std::filesystem::u8path(utf8_path), error) || error)
+        throw translation_error("cannot delete the intermediate copy \"" + utf8_path +
+                                "\": " + (error ? error.message() : std::string("it does not exist")));
+}
+
+std::string percentage_text(long long now_process, long long total_num)
+{
+    if (total_num == 0)
+        return "100.0";
+    const double percentage = static_cast<double>(100 * now_process) / static_cast<double>(total_num);
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, percentage, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string clean_suffix(const std::string& answer)
+{
+    std::string cleaned;
+    for (char c : answer) {
+        if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c))
+            continue;
+        cleaned += c;
+    }
+    return cleaned;
+}
+
+std::string output_path(const std::string& job_path, const std::string& suffix)
+{
+    // The output name drops the last five characters of the job path, whatever they are.
+    size_t end = job_path.size();
+    for (int dropped = 0; dropped < 5 && end > 0; ++dropped) {
+        --end;
+        while (end > 0 && is_continuation_byte(job_path[end]))
+            --end;
+    }
+    return job_path.substr(0, end) + "_" + suffix + ".pptx";
+}
+
+void change_format(job_context& context, const std::string& filepath)
+{
+    std::string job_path = filepath;
+    std::string load_path = filepath;
+    converted_copy conversion; // holds the automation objects until the job start returns
+    if (filepath.empty() || filepath.back() != 'x') {
+        conversion = context.convert_legacy(filepath);
+        job_path = conversion.job_path;
+        load_path = conversion.load_path;
+        context.change_form = true;
+    } else {
+        context.change_form = false;
+    }
+    const std::string answer = context.translate("已翻译", "zh-cn", language_code(context.target_name()));
+    process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)));
+}
+
+void process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave)
+{
+    long long now_process = 0;
+    long long total_num = 0;
+    context.failures = {};
+    pptx::presentation deck = pptx::load_presentation(fileopen);
+    const std::vector<pptx::slide> all_slides = pptx::slides(deck);
+    for (const auto& slide : all_slides)
+        total_num += static_cast<long long>(pptx::top_level_shapes(slide).size());
+
+    for (const auto& slide : all_slides) {
+        for (const auto& shape : pptx::top_level_shapes(slide)) {
+            if (auto frame = pptx::shape_text_frame(shape))
+                plus_text(context, *frame);
+            if (pptx::holds_table(shape)) {
+                for (const auto& cell : pptx::table_cells(shape))
+                    plus_text(context, cell);
+            }
+            ++now_process;
+        }
+        write(context, "翻译进度:" + std::string(19, ' ') + "\r");
+        write(context, "翻译进度:" + percentage_text(now_process, total_num) + "%\r");
+    }
+    write(context, "翻译进度:100.0%\n翻译完成\n");
+    if (context.failures.count > 0)
+        write(context, "警告:" + std::to_string(context.failures.count) + " 处文本翻译失败,已保留原文 (" +
+                           context.failures.first_message + ")\n");
+
+    if (context.change_form)
+        context.delete_file(fileopen);
+    pptx::save_presentation(deck, filesave);
+    context.show_info("成功!", "翻译完毕,文件已保存至源文件目录");
+}
+
+} // namespace velmora

@@ -1,0 +1,166 @@
+#include "deck_builder.hpp"
+#include "presentation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace velmora::pptx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line of the independent census: column name -> value.
+std::map<std::string, std::map<std::string, std::string>> read_census(const std::string& corpus)
+{
+    std::ifstream in(corpus + "/corpus-counts.tsv");
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> columns;
+    std::stringstream header(line);
+    for (std::string column; std::getline(header, column, '\t');)
+        columns.push_back(column);
+    std::map<std::string, std::map<std::string, std::string>> census;
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        std::map<std::string, std::string> row;
+        size_t i = 0;
+        for (std::string field; std::getline(fields, field, '\t') && i < columns.size(); ++i)
+            row[columns[i]] = field;
+        census[row["file"]] = row;
+    }
+    return census;
+}
+
+long long number(const std::map<std::string, std::string>& row, const std::string& column)
+{
+    auto found = row.find(column);
+    return found == row.end() || found->second.empty() ? 0 : std::stoll(found->second);
+}
+
+std::vector<text_frame> visited_frames(const presentation& deck, long long* shapes)
+{
+    std::vector<text_frame> frames;
+    for (const auto& s : slides(deck)) {
+        for (const auto& sh : top_level_shapes(s)) {
+            ++*shapes;
+            if (auto frame = shape_text_frame(sh))
+                frames.push_back(*frame);
+            for (const auto& cell : table_cells(sh))
+                frames.push_back(cell);
+        }
+    }
+    return frames;
+}
+
+std::vector<std::string> all_run_texts(const std::vector<text_frame>& frames)
+{
+    std::vector<std::string> texts;
+    for (const auto& frame : frames) {
+        for (auto paragraph : paragraphs(frame)) {
+            for (const auto& r : runs(frame, paragraph))
+                texts.push_back(run_text(r));
+        }
+    }
+    return texts;
+}
+
+class corpus_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        corpus = velmora::testing::corpus_folder();
+        if (corpus.empty())
+            GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
+        output = velmora::testing::make_temp_folder("corpus");
+    }
+    void TearDown() override
+    {
+        if (!output.empty())
+            fs::remove_all(output);
+    }
+    std::string corpus;
+    std::string output;
+};
+
+TEST_F(corpus_test, every_presentation_loads_rewrites_and_saves_faithfully)
+{
+    const auto census = read_census(corpus);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(corpus + "/pptx")) {
+        const std::string name = "pptx/" + entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        const auto& row = census.at(name);
+        presentation deck = load_presentation(entry.path().string());
+        long long shapes = 0;
+        auto frames = visited_frames(deck, &shapes);
+        auto texts = all_run_texts(frames);
+        EXPECT_EQ(static_cast<long long>(slides(deck).size()), number(row, "slides"));
+        EXPECT_EQ(shapes, number(row, "top_shapes") + number(row, "alt_content"));
+        // The census counts the runs of a wrapped shape's fallback; in poi-stress013 the first choice holds an
+        // equation (a14:m) instead of those runs, so its shapes add none.
+        const long long choice_runs = name == "pptx/poi-stress013.pptx" ? 0 : number(row, "runs_alt");
+        EXPECT_EQ(static_cast<long long>(texts.size()), number(row, "runs_visit") + choice_runs);
+
+        for (const auto& frame : frames) {
+            for (auto paragraph : paragraphs(frame)) {
+                for (const auto& r : runs(frame, paragraph))
+                    set_run_text(r, run_text(r) + "(t)");
+            }
+            set_shrink_on_overflow(frame);
+        }
+        const std::string copy = output + "/copy.pptx";
+        save_presentation(deck, copy);
+
+        presentation again = load_presentation(copy);
+        long long shapes_again = 0;
+        auto texts_again = all_run_texts(visited_frames(again, &shapes_again));
+        EXPECT_EQ(shapes_again, shapes);
+        ASSERT_EQ(texts_again.size(), texts.size());
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts_again[i], texts[i] + "(t)");
+
+        // Every entry the pass did not edit keeps its stored bytes.
+        std::set<std::string> edited;
+        for (const auto& part : deck.slides) {
+            if (part->changed)
+                edited.insert(part->name);
+        }
+        const auto before = velmora::testing::stored_entries(entry.path().string());
+        const auto after = velmora::testing::stored_entries(copy);
+        for (const auto& [part, stored] : after) {
+            if (edited.count(part) || part == "[Content_Types].xml" || part.find("_rels/") != std::string::npos)
+                continue;
+            ASSERT_TRUE(before.count(part)) << part;
+            EXPECT_TRUE(before.at(part) == stored) << part << " changed";
+        }
+    }
+    EXPECT_EQ(files, 37u);
+}
+
+TEST_F(corpus_test, every_bad_file_is_refused_with_its_own_message)
+{
+    std::set<std::string> messages;
+    for (const auto& entry : fs::directory_iterator(corpus + "/bad")) {
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        try {
+            load_presentation(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const pptx_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+            std::cout << "  " << entry.path().filename().string() << ": " << message.substr(file.size() + 2) << "\n";
+            messages.insert(message);
+        }
+    }
+    EXPECT_EQ(messages.size(), 10u);
+}
+
+} // namespace
+} // namespace velmora::pptx

@@ -1,0 +1,336 @@
+#include "deck_builder.hpp"
+#include "presentation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace velmora::pptx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_zip;
+using testing::run_xml;
+using testing::slide_xml;
+using testing::text_box;
+
+class package_test : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder = velmora::testing::make_temp_folder("pptx"); }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+
+    std::string folder;
+};
+
+std::vector<std::string> texts_of(const presentation& deck)
+{
+    std::vector<std::string> texts;
+    for (const auto& s : slides(deck)) {
+        for (const auto& sh : top_level_shapes(s)) {
+            std::vector<text_frame> frames;
+            if (auto frame = shape_text_frame(sh))
+                frames.push_back(*frame);
+            for (const auto& cell : table_cells(sh))
+                frames.push_back(cell);
+            for (const auto& frame : frames) {
+                for (auto paragraph : paragraphs(frame)) {
+                    for (const auto& r : runs(frame, paragraph))
+                        texts.push_back(run_text(r));
+                }
+            }
+        }
+    }
+    return texts;
+}
+
+std::string load_error(const std::string& file)
+{
+    try {
+        load_presentation(file);
+    } catch (const pptx_error& error) {
+        return error.what();
+    }
+    return "loaded";
+}
+
+TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_what_it_is)
+{
+    const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0');
+    auto utf16 = [](const std::string& ascii) {
+        std::string wide;
+        for (char c : ascii)
+            wide += std::string(1, c) + '\0';
+        return wide;
+    };
+    auto word_parts = [] {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                            R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+            {"word/document.xml", R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"}};
+    };
+    auto strict_parts = velmora::testing::deck_parts({});
+    for (auto& [name, content] : strict_parts) {
+        if (name == "ppt/presentation.xml")
+            content = R"(<p:presentation xmlns:p="http://purl.oclc.org/ooxml/presentationml/main"/>)";
+    }
+    auto malformed = velmora::testing::deck_parts({slide_xml("<p:sp>")});
+
+    struct case_row {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* expected;
+    };
+    const std::vector<case_row> rows = {
+        {"missing.pptx", [](const std::string&) {}, "does not exist"},
+        {"empty.pptx", [](const std::string& p) { std::ofstream(p).close(); }, "is empty (0 bytes)"},
+        {"text.pptx", [](const std::string& p) { std::ofstream(p) << "hello, not a zip"; }, "not a zip package"},
+        {"truncated.pptx",
+         [](const std::string& p) {
+             velmora::testing::write_deck(p, {slide_xml("")});
+             fs::resize_file(p, fs::file_size(p) / 2);
+         },
+         "is damaged"},
+        {"locked.pptx", [&](const std::string& p) { std::ofstream(p) << ole + utf16("EncryptedPackage"); },
+         "password-protected"},
+        {"old.pptx", [&](const std::string& p) { std::ofstream(p) << ole + utf16("PowerPoint Document"); },
+         "legacy PowerPoint 97-2003 presentation"},
+        {"doc.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, word_parts()); }, "is a Word document"},
+        {"nomain.pptx", [](const std::string& p) { velmora::testing::write_zip(p, {{"a.xml", "<a/>"}}); },
+         "no package relationships"},
+        {"strict.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, strict_parts); }, "Strict Open XML"},
+        {"malformed.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, malformed); },
+         "/ppt/slides/slide1.xml is not well-formed XML"},
+    };
+    for (const auto& row : rows) {
+        const std::string file = path(row.name);
+        row.make(file);
+        const std::string message = load_error(file);
+        EXPECT_NE(message.find(row.expected), std::string::npos) << row.name << ": " << message;
+        EXPECT_NE(message.find(file), std::string::npos) << row.name << " names the file: " << message;
+    }
+}
+
+TEST_F(package_test, refuses_an_archive_that_declares_absurd_sizes_before_inflating_it)
+{
+    const std::string file = path("bomb.pptx");
+    velmora::testing::write_deck(file, {slide_xml("")});
+    std::string bytes = velmora::testing::read_file(file);
+    // Declare 4 GiB uncompressed for the first central-directory entry.
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes.replace(central + 24, 4, "\xF0\xFF\xFF\xFF");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_NE(load_error(file).find("zip bomb"), std::string::npos) << load_error(file);
+}
+
+TEST_F(package_test, walks_slides_in_list_order_and_only_top_level_shapes)
+{
+    auto parts = velmora::testing::deck_parts(
+        {slide_xml(text_box("<a:p>" + run_xml("first") + "</a:p>")),
+         slide_xml(text_box("<a:p>" + run_xml("second") + "</a:p>") +
+                   R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" + text_box("<a:p>" + run_xml("grouped") + "</a:p>") +
+                   "</p:grpSp>" +
+                   R"(<mc:AlternateContent><mc:Choice Requires="p14">)" +
+                   text_box("<a:p>" + run_xml("choice") + "</a:p>") + "</mc:Choice><mc:Fallback>" +
+                   text_box("<a:p>" + run_xml("fallback") + "</a:p>") +
+                   "</mc:Fallback></mc:AlternateContent><p:cxnSp/><p:pic/>")});
+    // The slide list names slide 2 first; its relationship uses an absolute target.
+    for (auto& [name, content] : parts) {
+        if (name == "ppt/presentation.xml") {
+            content.replace(content.find("rId1"), 4, "rIdX");
+            content.replace(content.find("rId2"), 4, "rId1");
+            content.replace(content.find("rIdX"), 4, "rId2");
+        }
+        if (name == "ppt/_rels/presentation.xml.rels")
+            content.replace(content.find("slides/slide2.xml"), 17, "/ppt/slides/slide2.xml");
+    }
+    velmora::testing::write_zip(path("order.pptx"), parts);
+    presentation deck = load_presentation(path("order.pptx"));
+    auto all = slides(deck);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(top_level_shapes(all[0]).size(), 5u); // text box, group, choice's text box, connector, picture
+    EXPECT_EQ(top_level_shapes(all[1]).size(), 1u);
+    EXPECT_EQ(texts_of(deck), (std::vector<std::string>{"second", "choice", "first"}));
+}
+
+TEST_F(package_test, matches_elements_by_namespace_not_by_prefix)
+{
+    const std::string slide =
+        R"(<?xml version="1.0" encoding="UTF-8"?><pml:sld xmlns:pml="http://schemas.openxmlformats.org/presentationml/2006/main">)"
+        R"(<pml:cSld><pml:spTree><pml:sp><pml:txBody><bodyPr xmlns="http://schemas.openxmlformats.org/drawingml/2006/main"/>)"
+        R"(<d:p xmlns:d="http://schemas.openxmlformats.org/drawingml/2006/main"><d:r><d:t>odd prefixes</d:t></d:r></d:p>)"
+        R"(<a:p xmlns:a="urn:not-drawingml"><a:r><a:t>foreign</a:t></a:r></a:p>)"
+        R"(</pml:txBody></pml:sp></pml:spTree></pml:cSld></pml:sld>)";
+    velmora::testing::write_zip(path("ns.pptx"), velmora::testing::deck_parts({slide}));
+    presentation deck = load_presentation(path("ns.pptx"));
+    EXPECT_EQ(texts_of(deck), (std::vector<std::string>{"odd prefixes"}));
+    auto frame = shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+    set_shrink_on_overflow(*frame);
+    save_presentation(deck, path("ns-out.pptx"));
+    const std::string saved = read_zip(path("ns-out.pptx"))["ppt/slides/slide1.xml"];
+    EXPECT_NE(saved.find(R"(<bodyPr xmlns="http://schemas.openxmlformats.org/drawingml/2006/main"><normAutofit/></bodyPr>)"),
+              std::string::npos)
+        << saved;
+}
+
+TEST_F(package_test, runs_are_the_text_runs_only_and_tables_give_cells_row_by_row)
+{
+    const std::string paragraph = "<a:p><a:pPr/>" + run_xml("a") + "<a:br/>" +
+                                  R"(<a:fld id="{1}" type="slidenum"><a:t>7</a:t></a:fld>)" + run_xml(" ") +
+                                  "<a:endParaRPr/></a:p>";
+    velmora::testing::write_deck(
+        path("t.pptx"), {slide_xml(text_box(paragraph) +
+                                   velmora::testing::table_frame({{"<a:p>" + run_xml("r1c1") + "</a:p>", "<a:p/>"},
+                                                                  {"<a:p>" + run_xml("r2c1") + "</a:p>",
+                                                                   "<a:p>" + run_xml("r2c2") + "</a:p>"}}))});
+    presentation deck = load_presentation(path("t.pptx"));
+    auto shapes = top_level_shapes(slides(deck)[0]);
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_FALSE(holds_table(shapes[0]));
+    EXPECT_TRUE(holds_table(shapes[1]));
+    EXPECT_FALSE(shape_text_frame(shapes[1]));
+    EXPECT_EQ(table_cells(shapes[1]).size(), 4u);
+    // A run that is one blank survives parsing.
+    EXPECT_EQ(texts_of(deck), (std::vector<std::string>{"a", " ", "r1c1", "r2c1", "r2c2"}));
+}
+
+TEST_F(package_test, rewritten_runs_keep_their_properties_and_the_rest_of_the_package_stays_as_loaded)
+{
+    const std::string bold = R"(<a:rPr lang="en-US" b="1"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:rPr>)";
+    auto parts = velmora::testing::deck_parts(
+        {slide_xml(text_box("<a:p>" + run_xml("Hello ", bold) + "</a:p>")), slide_xml(text_box("<a:p/>"))});
+    parts.emplace_back("ppt/notesSlides/notesSlide1.xml", "<keep>  me </keep>");
+    velmora::testing::write_zip(path("in.pptx"), parts);
+    presentation deck = load_presentation(path("in.pptx"));
+    auto frame = *shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+    set_run_text(runs(frame, paragraphs(frame)[0])[0], "Hello (Bonjour & <salut>)");
+    save_presentation(deck, path("out.pptx"));
+
+    const auto before = velmora::testing::stored_entries(path("in.pptx"));
+    const auto after = velmora::testing::stored_entries(path("out.pptx"));
+    EXPECT_EQ(velmora::testing::zip_names(path("in.pptx")), velmora::testing::zip_names(path("out.pptx")));
+    for (const auto& [name, stored] : before) {
+        if (name != "ppt/slides/slide1.xml") {
+            EXPECT_TRUE(stored == after.at(name)) << name << " changed";
+        }
+    }
+    const std::string slide = read_zip(path("out.pptx"))["ppt/slides/slide1.xml"];
+    EXPECT_EQ(slide.rfind(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)", 0), 0u) << slide;
+    EXPECT_NE(slide.find("<a:r>" + bold + "<a:t>Hello (Bonjour &amp; &lt;salut&gt;)</a:t></a:r>"), std::string::npos)
+        << slide;
+    presentation again = load_presentation(path("out.pptx"));
+    EXPECT_EQ(texts_of(again), (std::vector<std::string>{"Hello (Bonjour & <salut>)"}));
+}
+
+TEST_F(package_test, text_that_xml_cannot_hold_is_escaped_and_reads_back_unchanged)
+{
+    velmora::testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
+    presentation deck = load_presentation(path("in.pptx"));
+    auto frame = *shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+    const std::string nasty = std::string("a\x01 b\x0B c\r _x0041_ \xEF\xBF\xBF bad\xC3 tab\tline\n") + "😀";
+    set_run_text(runs(frame, paragraphs(frame)[0])[0], nasty);
+    save_presentation(deck, path("out.pptx"));
+    const std::string slide = read_zip(path("out.pptx"))["ppt/slides/slide1.xml"];
+    EXPECT_NE(slide.find("a_x0001_ b_x000B_ c_x000D_ _x005F_x0041_ _xFFFF_ bad_x00C3_ tab\tline\n"), std::string::npos)
+        << slide;
+    presentation again = load_presentation(path("out.pptx"));
+    const std::string read_back = texts_of(again).at(0);
+    EXPECT_EQ(read_back.substr(0, 21), nasty.substr(0, 21));
+    EXPECT_EQ(read_back.substr(read_back.size() - 4), "😀");
+}
+
+TEST_F(package_test, shrink_on_overflow_takes_the_autofit_place_in_the_body_properties)
+{
+    struct case_row {
+        std::string body_properties;
+        std::string expected;
+    };
+    const std::vector<case_row> rows = {
+        {"<a:bodyPr/>", "<a:bodyPr><a:normAutofit/></a:bodyPr>"},
+        {R"(<a:bodyPr wrap="none"><a:spAutoFit/></a:bodyPr>)", R"(<a:bodyPr wrap="none"><a:normAutofit/></a:bodyPr>)"},
+        {"<a:bodyPr><a:noAutofit/><a:scene3d/></a:bodyPr>", "<a:bodyPr><a:normAutofit/><a:scene3d/></a:bodyPr>"},
+        {R"(<a:bodyPr><a:normAutofit fontScale="90000"/></a:bodyPr>)",
+         R"(<a:bodyPr><a:normAutofit fontScale="90000"/></a:bodyPr>)"},
+        {R"(<a:bodyPr><a:prstTxWarp prst="textNoShape"/><a:sp3d/></a:bodyPr>)",
+         R"(<a:bodyPr><a:prstTxWarp prst="textNoShape"/><a:normAutofit/><a:sp3d/></a:bodyPr>)"},
+        {"<a:bodyPr><a:scene3d/><a:extLst/></a:bodyPr>", "<a:bodyPr><a:normAutofit/><a:scene3d/><a:extLst/></a:bodyPr>"},
+        {"", "<p:txBody><a:bodyPr><a:normAutofit/></a:bodyPr><a:lstStyle/>"},
+    };
+    for (const auto& row : rows) {
+        velmora::testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p/>", row.body_properties))});
+        presentation deck = load_presentation(path("in.pptx"));
+        set_shrink_on_overflow(*shape_text_frame(top_level_shapes(slides(deck)[0])[0]));
+        save_presentation(deck, path("out.pptx"));
+        const std::string slide = read_zip(path("out.pptx"))["ppt/slides/slide1.xml"];
+        EXPECT_NE(slide.find(row.expected), std::string::npos) << row.body_properties << "\n" << slide;
+    }
+}
+
+TEST_F(package_test, a_pptx_copy_declares_a_plain_presentation_without_macros_or_signature)
+{
+    auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))},
+                                              "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml");
+    for (auto& [name, content] : parts) {
+        if (name == "[Content_Types].xml")
+            content.replace(content.find("</Types>"), 8,
+                            R"(<Override PartName="/ppt/vbaProject.bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
+                            R"(<Override PartName="/_xmlsignatures/sig1.xml" ContentType="application/vnd.openxmlformats-package.digital-signature-xmlsignature+xml"/></Types>)");
+        if (name == "ppt/_rels/presentation.xml.rels")
+            content.replace(content.find("</Relationships>"), 16,
+                            R"(<Relationship Id="rIdV" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)");
+        if (name == "_rels/.rels")
+            content.replace(content.find("</Relationships>"), 16,
+                            R"(<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin" Target="_xmlsignatures/origin.sigs"/></Relationships>)");
+    }
+    parts.emplace_back("ppt/vbaProject.bin", "macros");
+    parts.emplace_back("_xmlsignatures/origin.sigs", "");
+    parts.emplace_back("_xmlsignatures/sig1.xml", "<Signature/>");
+    velmora::testing::write_zip(path("in.pptm"), parts);
+
+    presentation deck = load_presentation(path("in.pptm"));
+    auto frame = *shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+    set_run_text(runs(frame, paragraphs(frame)[0])[0], "x(y)");
+    save_presentation(deck, path("out.pptx"));
+    auto saved = read_zip(path("out.pptx"));
+    EXPECT_EQ(saved.count("ppt/vbaProject.bin"), 0u);
+    EXPECT_EQ(saved.count("_xmlsignatures/sig1.xml"), 0u);
+    EXPECT_EQ(saved.count("_xmlsignatures/origin.sigs"), 0u);
+    EXPECT_EQ(saved["[Content_Types].xml"].find("vbaProject"), std::string::npos);
+    EXPECT_EQ(saved["[Content_Types].xml"].find("macroEnabled"), std::string::npos);
+    EXPECT_NE(saved["[Content_Types].xml"].find("presentationml.presentation.main+xml"), std::string::npos);
+    EXPECT_EQ(saved["ppt/_rels/presentation.xml.rels"].find("vbaProject"), std::string::npos);
+    EXPECT_EQ(saved["_rels/.rels"].find("digital-signature"), std::string::npos);
+    EXPECT_NO_THROW(load_presentation(path("out.pptx")));
+    EXPECT_EQ(read_zip(path("in.pptm")).count("ppt/vbaProject.bin"), 1u); // the input is never written
+}
+
+TEST_F(package_test, saving_replaces_atomically_and_leaves_nothing_behind_on_failure)
+{
+    velmora::testing::write_deck(path("in.pptx"), {slide_xml("")});
+    presentation deck = load_presentation(path("in.pptx"));
+    fs::remove(path("in.pptx")); // the file is released after loading
+
+    std::ofstream(path("out.pptx")) << "old content";
+    save_presentation(deck, path("out.pptx"));
+    EXPECT_NO_THROW(load_presentation(path("out.pptx")));
+
+    try {
+        save_presentation(deck, path("no such folder/out.pptx"));
+        ADD_FAILURE() << "saving into a missing folder succeeded";
+    } catch (const pptx_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();
+    }
+    fs::create_directory(path("target-is-folder.pptx"));
+    EXPECT_THROW(save_presentation(deck, path("target-is-folder.pptx")), pptx_error);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "only out.pptx remains";
+}
+
+} // namespace
+} // namespace velmora::pptx
