@@ -1,0 +1,249 @@
+#include "job_test_support.hpp"
+#include "language_table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_zip;
+using testing::run_xml;
+using testing::slide_xml;
+using testing::table_frame;
+using testing::text_box;
+
+class job_test : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder = testing::make_temp_folder("job"); }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::string saved_slide(const std::string& file, int n = 1)
+    {
+        return read_zip(file)["ppt/slides/slide" + std::to_string(n) + ".xml"];
+    }
+
+    std::string folder;
+    testing::fake_job job;
+};
+
+std::string progress(const std::vector<std::string>& percentages)
+{
+    std::string text;
+    for (const auto& p : percentages)
+        text += "翻译进度:" + std::string(19, ' ') + "\r翻译进度:" + p + "%\r";
+    return text + "翻译进度:100.0%\n翻译完成\n";
+}
+
+TEST(percentage, is_the_shortest_fixed_text_of_the_exact_quotient)
+{
+    const std::vector<std::tuple<long long, long long, std::string>> rows = {
+        {0, 4, "0.0"},   {1, 4, "25.0"},  {3, 8, "37.5"}, {8, 8, "100.0"}, {1, 3, "33.333333333333336"},
+        {2, 3, "66.66666666666667"}, {7, 10, "70.0"}, {1, 7, "14.285714285714286"}, {0, 0, "100.0"},
+    };
+    for (const auto& [now, total, text] : rows)
+        EXPECT_EQ(percentage_text(now, total), text) << now << "/" << total;
+}
+
+TEST(output_name, follows_the_road_table_and_cleans_the_suffix)
+{
+    EXPECT_EQ(output_path("C:/d/talk.pptx", "S"), "C:/d/talk_S.pptx");
+    EXPECT_EQ(output_path("C:/d/TALK.PPTx", "S"), "C:/d/TALK_S.pptx");
+    EXPECT_EQ(output_path("C:/d/talk.PPTXx", "S"), "C:/d/talk._S.pptx");
+    EXPECT_EQ(output_path("/文件夹/演示 文稿.v2=a.pptx", "已翻译"), "/文件夹/演示 文稿.v2=a_已翻译.pptx");
+    EXPECT_EQ(output_path("/d/讲稿文件名x", "S"), "/d/讲_S.pptx"); // five characters, not five bytes
+    EXPECT_EQ(clean_suffix("Trans\\la/ted: *?\"<>|\x01\x1F ok"), "Translated  ok");
+    EXPECT_EQ(clean_suffix(" Traduit "), " Traduit ");
+}
+
+TEST_F(job_test, annotates_every_run_inside_itself_and_leaves_breaks_and_fields)
+{
+    const std::string bold = R"(<a:rPr lang="en-US" b="1"/>)";
+    const std::string link = R"(<a:rPr lang="en-US"><a:hlinkClick r:id="rId9"/></a:rPr>)";
+    const std::string paragraph = "<a:p>" + run_xml("Hello ", bold) + "<a:br/>" + run_xml("world", link) +
+                                  R"(<a:fld id="{X}" type="slidenum"><a:t>3</a:t></a:fld>)" + run_xml("") +
+                                  "<a:endParaRPr/></a:p>";
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box(paragraph))});
+    job.answer = [](const std::string& text) { return text == "" ? std::string() : text + "-T"; };
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+
+    const std::string slide = saved_slide(path("out.pptx"));
+    EXPECT_NE(slide.find("<a:r>" + bold + "<a:t>Hello (Hello -T)</a:t></a:r><a:br/><a:r>" + link +
+                         "<a:t>world(world-T)</a:t></a:r>" +
+                         R"(<a:fld id="{X}" type="slidenum"><a:t>3</a:t></a:fld><a:r><a:rPr lang="en-US"/><a:t>()</a:t></a:r>)"),
+              std::string::npos)
+        << slide;
+    ASSERT_EQ(job.requests.size(), 3u);
+    EXPECT_EQ(job.requests[0].text, "Hello ");
+    EXPECT_EQ(job.requests[0].source, "auto");
+    EXPECT_EQ(job.requests[0].target, "zh-cn");
+    EXPECT_EQ(job.requests[2].text, "");
+}
+
+TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
+{
+    const std::string paragraph = "<a:p>" + run_xml("one") + run_xml("two") + run_xml("three") + "</a:p>";
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box(paragraph, "<a:bodyPr><a:spAutoFit/></a:bodyPr>"))});
+    job.answer = [](const std::string& text) -> std::string {
+        if (text == "two")
+            throw translation_error("the service refused");
+        return text + "-T";
+    };
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+
+    const std::string slide = saved_slide(path("out.pptx"));
+    EXPECT_NE(slide.find("<a:t>one(one-T)</a:t>"), std::string::npos);
+    EXPECT_NE(slide.find("<a:t>two</a:t>"), std::string::npos);
+    EXPECT_NE(slide.find("<a:t>three(three-T)</a:t>"), std::string::npos);
+    EXPECT_NE(slide.find("<a:bodyPr><a:normAutofit/></a:bodyPr>"), std::string::npos);
+    EXPECT_EQ(job.console.str(),
+              progress({"100.0"}) + "警告:1 处文本翻译失败,已保留原文 (the service refused)\n");
+    EXPECT_EQ(job.boxes.size(), 1u);
+}
+
+TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
+{
+    testing::write_deck(path("in.pptx"),
+                        {slide_xml(text_box("<a:p>" + run_xml("a") + run_xml("b") + "</a:p>"))});
+    job.answer = [this](const std::string& text) {
+        job.target = "english"; // an unknown name: every later lookup fails
+        return text;
+    };
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    EXPECT_EQ(job.requests.size(), 1u);
+    EXPECT_NE(job.console.str().find("警告:1 处"), std::string::npos) << job.console.str();
+}
+
+TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
+{
+    const std::string group = R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" + text_box("<a:p>" + run_xml("inner") + "</a:p>") +
+                              "</p:grpSp>";
+    const std::string chart = R"(<p:graphicFrame><a:graphic><a:graphicData uri="chart"><c:chart xmlns:c="urn:c"/>)"
+                              R"(</a:graphicData></a:graphic></p:graphicFrame>)";
+    const std::string table = table_frame({{"<a:p>" + run_xml("r1c1") + "</a:p>", "<a:p>" + run_xml("r1c2") + "</a:p>"},
+                                           {"<a:p/>", "<a:p>" + run_xml("r2c2") + "</a:p>"}});
+    const std::string picture = "<p:pic/>";
+    const std::string connector = "<p:cxnSp/>";
+    std::string hidden = slide_xml(text_box("<a:p>" + run_xml("hidden") + "</a:p>"));
+    hidden.replace(hidden.find("<p:sld "), 7, R"(<p:sld show="0" )");
+    auto parts = testing::deck_parts({slide_xml(group + chart + picture), slide_xml(""),
+                                      slide_xml(table + connector), hidden});
+    parts.emplace_back("ppt/notesSlides/notesSlide1.xml", "<p:notes>untouched</p:notes>");
+    testing::write_zip(path("in.pptx"), parts);
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+
+    std::vector<std::string> sent;
+    for (const auto& r : job.requests)
+        sent.push_back(r.text);
+    EXPECT_EQ(sent, (std::vector<std::string>{"r1c1", "r1c2", "r2c2", "hidden"}));
+    // 3 + 0 + 2 + 1 shapes
+    EXPECT_EQ(job.console.str(), progress({"50.0", "50.0", "83.33333333333333", "100.0"}));
+    const std::string first = saved_slide(path("out.pptx"), 1);
+    EXPECT_NE(first.find("<a:t>inner</a:t>"), std::string::npos);
+    EXPECT_EQ(first.find("normAutofit"), std::string::npos);
+    const std::string third = saved_slide(path("out.pptx"), 3);
+    size_t autofits = 0;
+    for (size_t at = third.find("<a:normAutofit/>"); at != std::string::npos; at = third.find("<a:normAutofit/>", at + 1))
+        ++autofits;
+    EXPECT_EQ(autofits, 4u); // every cell, the empty one too
+    EXPECT_EQ(read_zip(path("out.pptx"))["ppt/notesSlides/notesSlide1.xml"], "<p:notes>untouched</p:notes>");
+    const auto before = testing::stored_entries(path("in.pptx"));
+    const auto after = testing::stored_entries(path("out.pptx"));
+    EXPECT_TRUE(before.at("ppt/slides/slide2.xml") == after.at("ppt/slides/slide2.xml"));
+    EXPECT_EQ(job.boxes, (std::vector<std::pair<std::string, std::string>>{{"成功!", "翻译完毕,文件已保存至源文件目录"}}));
+}
+
+TEST_F(job_test, a_deck_without_slides_writes_only_the_completion_lines)
+{
+    testing::write_deck(path("in.pptx"), {});
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    EXPECT_EQ(job.console.str(), "翻译进度:100.0%\n翻译完成\n");
+    EXPECT_TRUE(fs::exists(path("out.pptx")));
+    EXPECT_EQ(job.boxes.size(), 1u);
+}
+
+TEST_F(job_test, a_pptx_job_asks_for_the_suffix_then_saves_beside_the_input)
+{
+    testing::write_deck(path("讲稿 v1.2=final.pptx"), {slide_xml(text_box("<a:p>" + run_xml("Hi") + "</a:p>"))});
+    job.target = "法语";
+    job.answer = [](const std::string& text) { return text == "已翻译" ? std::string("Tra/du:it") : text + "-fr"; };
+    job.context.change_form = true; // left over from an earlier job: must not cause a deletion
+    change_format(job.context, path("讲稿 v1.2=final.pptx"));
+
+    EXPECT_FALSE(job.context.change_form);
+    EXPECT_TRUE(job.deleted.empty());
+    ASSERT_EQ(job.requests.size(), 2u);
+    EXPECT_EQ(job.requests[0].text, "已翻译");
+    EXPECT_EQ(job.requests[0].source, "zh-cn");
+    EXPECT_EQ(job.requests[0].target, "fr");
+    EXPECT_NE(saved_slide(path("讲稿 v1.2=final_Traduit.pptx")).find("<a:t>Hi(Hi-fr)</a:t>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(path("讲稿 v1.2=final.pptx")));
+}
+
+TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_deleted)
+{
+    std::ofstream(path("talk.ppt")) << "legacy bytes";
+    std::ofstream(path("talk.pptx")) << "a file of the user's";
+    std::vector<std::string> converted;
+    job.context.convert_legacy = [&](const std::string& legacy) {
+        converted.push_back(legacy);
+        testing::write_deck(path(".~talk.ppt.tmp.pptx"), {slide_xml("")});
+        return converted_copy{legacy + "x", path(".~talk.ppt.tmp.pptx"), nullptr};
+    };
+    job.answer = [](const std::string&) { return std::string("S"); };
+    change_format(job.context, path("talk.ppt"));
+
+    EXPECT_EQ(converted, std::vector<std::string>{path("talk.ppt")});
+    EXPECT_TRUE(job.context.change_form);
+    EXPECT_EQ(job.deleted, std::vector<std::string>{path(".~talk.ppt.tmp.pptx")});
+    EXPECT_FALSE(fs::exists(path(".~talk.ppt.tmp.pptx")));
+    EXPECT_TRUE(fs::exists(path("talk_S.pptx")));
+    EXPECT_EQ(testing::read_file(path("talk.ppt")), "legacy bytes");
+    EXPECT_EQ(testing::read_file(path("talk.pptx")), "a file of the user's");
+
+    // The road depends on the last character alone: an upper-case .PPTX is converted too.
+    converted.clear();
+    EXPECT_THROW(
+        {
+            job.context.convert_legacy = [&](const std::string& legacy) -> converted_copy {
+                converted.push_back(legacy);
+                throw translation_error("no PowerPoint");
+            };
+            change_format(job.context, path("TALK.PPTX"));
+        },
+        translation_error);
+    EXPECT_EQ(converted, std::vector<std::string>{path("TALK.PPTX")});
+    EXPECT_TRUE(job.context.change_form) << "a failed conversion leaves change_form as it was";
+}
+
+TEST_F(job_test, failures_end_the_job_where_they_occur_and_never_write_the_input)
+{
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
+    const std::string input = testing::read_file(path("in.pptx"));
+
+    // The output-name request fails: nothing is loaded or written.
+    job.answer = [](const std::string&) -> std::string { throw translation_error("service unreachable"); };
+    EXPECT_THROW(change_format(job.context, path("in.pptx")), translation_error);
+    EXPECT_EQ(job.console.str(), "");
+
+    // Loading fails.
+    job.answer = [](const std::string& text) { return text; };
+    EXPECT_THROW(change_format(job.context, path("missing.pptx")), pptx::pptx_error);
+    EXPECT_EQ(job.console.str(), "");
+
+    // Saving fails: the report comes after the completion lines, and no partial file remains.
+    job.answer = [](const std::string& text) { return text == "已翻译" ? std::string("S/../../x") : text; };
+    fs::create_directory(path("in_S....x.pptx"));
+    EXPECT_THROW(change_format(job.context, path("in.pptx")), pptx::pptx_error);
+    EXPECT_EQ(job.console.str(), progress({"100.0"}));
+    EXPECT_TRUE(job.boxes.empty());
+    EXPECT_EQ(testing::read_file(path("in.pptx")), input);
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries += entry.path().filename().string()[0] == '.' ? 100 : 1;
+    EXPECT_EQ(entries, 2u) << "the input and the folder in the way, no temporary file";
+}
+
+} // namespace
+} // namespace velmora
