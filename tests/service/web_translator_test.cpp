@@ -1,0 +1,314 @@
+#include "translation_client.hpp"
+
+// Without it the fake answers in two segments and every request waits for a delayed acknowledgement.
+#define CPPHTTPLIB_TCP_NODELAY true
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A stand-in for the translation endpoint on 127.0.0.1 whose answer each test scripts.
+class fake_service
+{
+public:
+    using handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit fake_service(handler answer) : answer_(std::move(answer))
+    {
+        server_.Get("/translate_a/single", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            answer_(request, response);
+        });
+        server_.Post("/translate_a/single", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            answer_(request, response);
+        });
+        server_.set_keep_alive_max_count(100000);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~fake_service()
+    {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int requests() const { return requests_; }
+    int posts() const { return posts_; }
+    size_t connections()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return remote_ports_.size();
+    }
+    httplib::Request last()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_;
+    }
+
+private:
+    void record(const httplib::Request& request)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++requests_;
+        posts_ += request.method == "POST" ? 1 : 0;
+        remote_ports_.insert(request.remote_port);
+        last_ = request;
+    }
+
+    handler answer_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::atomic<int> requests_{0};
+    std::atomic<int> posts_{0};
+    std::set<int> remote_ports_;
+    httplib::Request last_;
+};
+
+web_client_options quick(const fake_service& service)
+{
+    web_client_options options;
+    options.base_url = service.url();
+    options.connect_timeout = 1000ms;
+    options.request_timeout = 1500ms;
+    options.retry_pauses = {10ms, 20ms, 40ms};
+    options.retry_after_cap = 50ms;
+    options.cool_down = 300ms;
+    return options;
+}
+
+void answer_json(httplib::Response& response, const std::string& body)
+{
+    response.set_content(body, "application/json; charset=utf-8");
+}
+
+// Echoes q back as one segment, as the real service does for a short text.
+void echo(const httplib::Request& request, httplib::Response& response)
+{
+    std::string q = request.get_param_value("q");
+    std::string escaped;
+    for (char c : q) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        if (c == '\n') {
+            escaped += "\\n";
+            continue;
+        }
+        escaped += c;
+    }
+    answer_json(response, "[[[\"<" + escaped + ">\",\"x\",null,null,1]],null,\"en\"]");
+}
+
+TEST(web_translator, joins_the_segments_of_real_answers)
+{
+    struct case_row {
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<case_row> rows = {
+        {R"([[["Primero. ","First.",null,null,1],["Segundo.","Second.",null,null,1]],null,"en"])", "Primero. Segundo."},
+        {R"([[["línea uno\n","line one\n",null,null,1],[null,"x"],["línea dos","line two"]],null,"en"])",
+         "línea uno\nlínea dos"},
+        {"[[[\"我只想在你心中发火\",\"I just\",null,null,3,null,null,[[]\n]\n,[[[\"b3ad\",\"en_zh.md\"]\n]\n]\n]\n]\n,null,"
+         "\"en\",null,null,null,1.0,[]\n,[[\"en\"]\n,null,[1.0]\n,[\"en\"]\n]\n]",
+         "我只想在你心中发火"},
+        {R"([[["\u003cb\u003e 😀 שלום","x"]],null,"en"])", "<b> 😀 שלום"},
+        {R"([null,null,"en",null,null,null,0,[],[["en"],null,[0],["en"]]])", ""},
+    };
+    std::string body;
+    fake_service service([&](const httplib::Request&, httplib::Response& response) { answer_json(response, body); });
+    auto translate = make_web_translator(quick(service));
+    for (const auto& row : rows) {
+        body = row.body;
+        EXPECT_EQ(translate("some text", "auto", "zh-cn"), row.expected) << row.body;
+    }
+    const auto request = service.last();
+    EXPECT_EQ(request.get_param_value("client"), "gtx");
+    EXPECT_EQ(request.get_param_value("sl"), "auto");
+    EXPECT_EQ(request.get_param_value("tl"), "zh-cn");
+    EXPECT_EQ(request.get_param_value("dt"), "t");
+    EXPECT_NE(request.get_header_value("User-Agent").find("Mozilla/5.0"), std::string::npos);
+    EXPECT_FALSE(request.get_header_value("Accept-Encoding").empty());
+}
+
+TEST(web_translator, sends_any_text_intact_and_long_texts_by_post_in_pieces)
+{
+    fake_service service(echo);
+    auto translate = make_web_translator(quick(service));
+    const std::string tricky = "a&b+c#d%e=f\ng 漢字 😀 \"q\"";
+    EXPECT_EQ(translate(tricky, "en", "fr"), "<" + tricky + ">");
+    EXPECT_EQ(service.last().method, "GET");
+    EXPECT_EQ(translate("", "en", "fr"), "");
+    EXPECT_EQ(service.requests(), 1) << "an empty text needs no round trip";
+
+    std::string sentence = "This sentence is rather long and ends here. ";
+    std::string long_text;
+    while (long_text.size() < 9000)
+        long_text += sentence;
+    const std::string answer = translate(long_text, "en", "fr");
+    EXPECT_EQ(service.requests(), 4) << "9,000 characters go in three pieces";
+    EXPECT_EQ(service.posts(), 2) << "the two long pieces go by POST";
+    std::string joined;
+    for (size_t at = 0; at < answer.size();) {
+        size_t end = answer.find('>', at);
+        joined += answer.substr(at + 1, end - at - 1);
+        at = end + 1;
+    }
+    EXPECT_EQ(joined, long_text) << "the pieces cover the text";
+    EXPECT_EQ(answer.find("><"), answer.find(". ><This") + 2) << "the first piece ends at a sentence end";
+}
+
+TEST(web_translator, reuses_one_connection_for_every_request)
+{
+    fake_service service(echo);
+    auto translate = make_web_translator(quick(service));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(translate("n" + std::to_string(i), "en", "de"), "<n" + std::to_string(i) + ">");
+    EXPECT_EQ(service.connections(), 1u);
+}
+
+std::string failure_of(const translate_function& translate)
+{
+    try {
+        translate("hi", "en", "fr");
+    } catch (const translation_error& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
+{
+    struct case_row {
+        int status;
+        std::string body;
+        int expected_calls;
+        std::string message;
+    };
+    const std::vector<case_row> rows = {
+        {503, "<html>busy</html>", 4, "HTTP 503) after 4 attempts"},
+        {429, "<html>slow down</html>", 4, "HTTP 429) after 4 attempts"},
+        {429, "<html>Our systems have detected unusual traffic from your computer network</html>", 1, "unusual traffic"},
+        {400, "<html>Error 400 (Bad Request)!!1</html>", 1, "HTTP 400"},
+        {414, "<html>too long</html>", 1, "HTTP 414"},
+        {200, "<html><body>a portal page</body></html>", 1, "not JSON"},
+        {200, R"({"data":{"translations":[]}})", 1, "unexpected JSON shape"},
+        {200, R"([[["ok","ok"]],null,"en")", 1, "not JSON"},
+        {302, "", 1, "/sorry/"},
+    };
+    for (const auto& row : rows) {
+        fake_service service([&](const httplib::Request&, httplib::Response& response) {
+            response.status = row.status;
+            if (row.status == 302)
+                response.set_header("Location", "https://www.google.com/sorry/index?continue=x");
+            response.set_content(row.body, row.status == 200 && row.body[0] != '<' ? "application/json" : "text/html");
+        });
+        const std::string message = failure_of(make_web_translator(quick(service)));
+        EXPECT_NE(message.find(row.message), std::string::npos) << row.status << " " << row.body << ": " << message;
+        EXPECT_EQ(service.requests(), row.expected_calls) << row.status << " " << row.body;
+    }
+
+    int calls = 0;
+    fake_service flaky([&](const httplib::Request& request, httplib::Response& response) {
+        if (++calls <= 2) {
+            response.status = calls == 1 ? 503 : 502;
+            response.set_header("Retry-After", "1");
+            return;
+        }
+        echo(request, response);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(make_web_translator(quick(flaky))("hi", "en", "fr"), "<hi>");
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "Retry-After is capped";
+}
+
+TEST(web_translator, pauses_after_a_lasting_failure_then_probes_once)
+{
+    bool blocked = true;
+    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+        if (blocked) {
+            response.status = 429;
+            response.set_content("Our systems have detected unusual traffic", "text/html");
+            return;
+        }
+        echo(request, response);
+    });
+    auto translate = make_web_translator(quick(service));
+    EXPECT_NE(failure_of(translate).find("unusual traffic"), std::string::npos);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_NE(failure_of(translate).find("requests paused"), std::string::npos);
+    EXPECT_EQ(service.requests(), 1) << "the cool-down does not contact the service";
+
+    std::this_thread::sleep_for(350ms);
+    EXPECT_NE(failure_of(translate).find("unusual traffic"), std::string::npos);
+    EXPECT_EQ(service.requests(), 2) << "one probe, not retried";
+
+    std::this_thread::sleep_for(350ms);
+    blocked = false;
+    EXPECT_EQ(translate("back", "en", "fr"), "<back>");
+    EXPECT_EQ(translate("again", "en", "fr"), "<again>");
+    EXPECT_EQ(service.requests(), 4);
+}
+
+TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_seconds)
+{
+    int calls = 0;
+    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+        if (++calls > 20) {
+            response.status = 503;
+            return;
+        }
+        echo(request, response);
+    });
+    web_client_options options = quick(service);
+    options.cool_down = std::chrono::seconds(30);
+    auto translate = make_web_translator(options);
+    const auto started = std::chrono::steady_clock::now();
+    int failures = 0;
+    for (int i = 0; i < 6000; ++i) {
+        try {
+            translate("run " + std::to_string(i), "en", "fr");
+        } catch (const translation_error&) {
+            ++failures;
+        }
+    }
+    EXPECT_EQ(failures, 5980);
+    EXPECT_EQ(calls, 24) << "one request and its three retries, then the cool-down";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST(web_translator, a_stalled_answer_or_a_closed_port_fails_within_the_time_limits)
+{
+    fake_service stalled([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(2500ms);
+        response.set_content("[]", "application/json");
+    });
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(failure_of(make_web_translator(quick(stalled))).find("could not reach"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2400ms);
+
+    web_client_options closed = quick(stalled);
+    closed.base_url = "http://127.0.0.1:9"; // discard port: nothing listens there
+    started = std::chrono::steady_clock::now();
+    EXPECT_NE(failure_of(make_web_translator(closed)).find("could not reach the translation service"),
+              std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+} // namespace
+} // namespace velmora

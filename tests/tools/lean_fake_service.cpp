@@ -1,0 +1,170 @@
+// A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
+// Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
+// Prints the port it listens on as its first line.
+//   lean_fake_service [--port N] [--fail-after N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// The value of q in a query string or form body.
+std::string q_of(const std::string& fields)
+{
+    size_t at = 0;
+    while (at < fields.size()) {
+        size_t end = fields.find('&', at);
+        if (end == std::string::npos)
+            end = fields.size();
+        if (fields.compare(at, 2, "q=") == 0)
+            return percent_decode(fields.substr(at + 2, end - at - 2));
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string json_string(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool send_all(int fd, const std::string& data)
+{
+    size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void serve(int client, long& served, long fail_after)
+{
+    std::string buffer;
+    char chunk[65536];
+    for (;;) {
+        size_t header_end;
+        while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = recv(client, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            buffer.append(chunk, static_cast<size_t>(n));
+        }
+        std::string head = buffer.substr(0, header_end);
+        size_t length = 0;
+        for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"}) {
+            size_t at = head.find(name);
+            if (at != std::string::npos)
+                length = std::strtoul(head.c_str() + at + std::strlen(name), nullptr, 10);
+        }
+        while (buffer.size() < header_end + 4 + length) {
+            ssize_t n = recv(client, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            buffer.append(chunk, static_cast<size_t>(n));
+        }
+        std::string body = buffer.substr(header_end + 4, length);
+        buffer.erase(0, header_end + 4 + length);
+        std::string target = head.substr(head.find(' ') + 1);
+        target = target.substr(0, target.find(' '));
+        std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+        std::string text = body.empty() ? q_of(query) : q_of(body);
+
+        ++served;
+        std::string response;
+        if (fail_after >= 0 && served > fail_after) {
+            response = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\nbusy";
+        } else {
+            std::string json = "[[[" + json_string(text + "-译") + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
+            response = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(json.size()) + "\r\n\r\n" + json;
+        }
+        if (!send_all(client, response))
+            return;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    long fail_after = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--port") == 0)
+            port = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--fail-after") == 0)
+            fail_after = std::atol(argv[i + 1]);
+    }
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0) {
+        std::perror("lean_fake_service");
+        return 1;
+    }
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::cout << ntohs(address.sin_port) << std::endl;
+    long served = 0;
+    for (;;) {
+        int client = accept(listener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        serve(client, served, fail_after);
+        close(client);
+    }
+}
