@@ -96,7 +96,6 @@ std::string parse_answer(const std::string& body)
 bool is_transient_transport(int curl_code)
 {
     switch (curl_code) {
-    case 7:  // could not connect
     case 52: // empty reply
     case 55: // send error
     case 56: // receive error (connection reset)

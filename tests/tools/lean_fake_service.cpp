@@ -1,6 +1,6 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
-// Prints the port it listens on as its first line.
+// After --fail-after N requests it answers with the service's block page. Prints its port as its first line.
 //   lean_fake_service [--port N] [--fail-after N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,7 +121,9 @@ void serve(int client, long& served, long fail_after)
         ++served;
         std::string response;
         if (fail_after >= 0 && served > fail_after) {
-            response = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\nbusy";
+            const std::string page = "<html>Our systems have detected unusual traffic from your computer network.</html>";
+            response = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
+                       std::to_string(page.size()) + "\r\n\r\n" + page;
         } else {
             std::string json = "[[[" + json_string(text + "-译") + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +

@@ -1,0 +1,212 @@
+// End to end: velmora-headless against the lean fake service, both as real processes.
+#include "deck_builder.hpp"
+#include "presentation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_xml;
+using testing::slide_xml;
+using testing::text_box;
+
+struct fake_process {
+    pid_t pid = -1;
+    int port = 0;
+    explicit fake_process(const std::vector<std::string>& extra = {})
+    {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0)
+            throw std::runtime_error("pipe");
+        pid = fork();
+        if (pid == 0) {
+            dup2(pipe_ends[1], 1);
+            close(pipe_ends[0]);
+            std::vector<std::string> args = {VELMORA_FAKE_SERVICE};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        FILE* out = fdopen(pipe_ends[0], "r");
+        if (std::fscanf(out, "%d", &port) != 1)
+            throw std::runtime_error("the fake service did not start");
+        std::fclose(out);
+    }
+    ~fake_process()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+struct run_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+run_result run_headless(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::string command = VELMORA_HEADLESS;
+    for (const auto& argument : arguments) {
+        std::string quoted = "'";
+        for (char c : argument)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += " " + quoted + "'";
+    }
+    command += " >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
+    int status = std::system(command.c_str());
+    run_result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(folder + "/.out"),
+                      testing::read_file(folder + "/.err")};
+    fs::remove(folder + "/.out");
+    fs::remove(folder + "/.err");
+    return result;
+}
+
+class headless_test : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder = testing::make_temp_folder("headless"); }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::string folder;
+};
+
+std::vector<std::string> run_texts(const std::string& file)
+{
+    std::vector<std::string> texts;
+    pptx::presentation deck = pptx::load_presentation(file);
+    for (const auto& s : pptx::slides(deck)) {
+        for (const auto& sh : pptx::top_level_shapes(s)) {
+            std::vector<pptx::text_frame> frames;
+            if (auto frame = pptx::shape_text_frame(sh))
+                frames.push_back(*frame);
+            for (const auto& cell : pptx::table_cells(sh))
+                frames.push_back(cell);
+            for (const auto& frame : frames) {
+                for (auto paragraph : pptx::paragraphs(frame)) {
+                    for (const auto& r : pptx::runs(frame, paragraph))
+                        texts.push_back(pptx::run_text(r));
+                }
+            }
+        }
+    }
+    return texts;
+}
+
+TEST_F(headless_test, translates_a_deck_and_reports_success)
+{
+    fake_process service;
+    testing::write_deck(path("演示 a=b.v2.pptx"),
+                        {slide_xml(text_box("<a:p>" + run_xml("Hello") + run_xml("world") + "</a:p>"))});
+    auto result = run_headless({"--source", "英语", "--target", "法语", "--service", service.url(),
+                                path("演示 a=b.v2.pptx")},
+                               folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n"
+                          "成功!: 翻译完毕,文件已保存至源文件目录\n");
+    EXPECT_EQ(run_texts(path("演示 a=b.v2_已翻译-译.pptx")),
+              (std::vector<std::string>{"Hello(Hello-译)", "world(world-译)"}));
+}
+
+TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--target", "French", "x.pptx"}, {"--source", "自动检测 ", "x.pptx"}, {"--target", "自动检测", "x.pptx"},
+             {"--verbose", "x.pptx"}, {}, {"--service"}}) {
+        auto result = run_headless(arguments, folder);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    }
+}
+
+TEST_F(headless_test, a_service_down_from_the_start_loads_and_writes_nothing)
+{
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
+    auto result = run_headless({"--service", "http://127.0.0.1:9", path("talk.pptx")}, folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("could not reach the translation service"), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
+{
+    fake_process service({"--fail-after", "3"}); // the suffix and two runs, then the block page
+    std::string paragraph = "<a:p>";
+    for (int i = 0; i < 6; ++i)
+        paragraph += run_xml("r" + std::to_string(i));
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box(paragraph + "</a:p>"))});
+    auto result = run_headless({"--service", service.url(), path("talk.pptx")}, folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("翻译完成\n警告:4 处文本翻译失败,已保留原文 (the translation service blocked this "
+                              "network for unusual traffic (HTTP 429); try again later)\n成功!"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")),
+              (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3", "r4", "r5"}));
+}
+
+TEST_F(headless_test, an_unwritable_output_fails_after_the_completion_lines_without_a_partial_file)
+{
+    fake_process service;
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
+    fs::create_directory(path("talk_已翻译-译.pptx")); // something that cannot be replaced stands in the way
+    auto result = run_headless({"--service", service.url(), path("talk.pptx")}, folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("翻译完成\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("成功!"), std::string::npos);
+    EXPECT_NE(result.err.find("save: cannot write"), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(headless_test, every_corpus_presentation_gets_exactly_one_annotation_per_visited_run)
+{
+    const std::string corpus = testing::corpus_folder();
+    if (corpus.empty())
+        GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
+    fake_process service;
+    for (const auto& entry : fs::directory_iterator(corpus + "/pptx")) {
+        std::string name = entry.path().filename().string();
+        if (name.back() != 'x')
+            continue; // the .pptm goes to the conversion; the legacy tests cover it
+        SCOPED_TRACE(name);
+        fs::copy_file(entry.path(), path(name));
+        auto result = run_headless({"--service", service.url(), path(name)}, folder);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string copy = path(name.substr(0, name.size() - 5) + "_已翻译-译.pptx");
+        auto before = run_texts(path(name));
+        auto after = run_texts(copy);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i] + "(" + (before[i].empty() ? "" : before[i] + "-译") + ")");
+        const auto stored_before = testing::stored_entries(path(name));
+        const auto stored_after = testing::stored_entries(copy);
+        for (const auto& [part, stored] : stored_after) {
+            if (part.rfind("ppt/slides/slide", 0) == 0 || part == "[Content_Types].xml" || part.find("_rels/") != std::string::npos)
+                continue;
+            EXPECT_TRUE(stored_before.count(part) && stored_before.at(part) == stored) << part;
+        }
+        fs::remove(path(name));
+        fs::remove(copy);
+    }
+}
+
+} // namespace
+} // namespace velmora
