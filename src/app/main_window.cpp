@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -46,7 +49,11 @@ QPushButton* add_button(QWidget* window, const char* name, const QString& text, 
     return button;
 }
 
-// A read-only drop-down 17 characters wide, measured as the width of "0" in its font, plus its arrow.
+// The room a drop-down has before the target label at x = 360: the window's positions are fixed.
+constexpr int drop_down_room = 360 - 210 - 4;
+
+// A read-only drop-down 17 characters wide (the width of "0" in its font, plus its arrow), but never wider
+// than the room between the fixed positions; its list opens wide enough for the longest name.
 QComboBox* add_drop_down(QWidget* window, const char* name, const std::vector<std::string>& names, int x, int y)
 {
     auto* box = new QComboBox(window);
@@ -54,7 +61,9 @@ QComboBox* add_drop_down(QWidget* window, const char* name, const std::vector<st
     box->setEditable(false);
     box->addItems(as_list(names));
     box->setCurrentIndex(0);
-    box->setFixedWidth(17 * box->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 24);
+    const int seventeen_characters = 17 * box->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 24;
+    box->setFixedWidth(std::min(seventeen_characters, drop_down_room));
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
     box->move(x, y);
     return box;
 }
