@@ -110,7 +110,8 @@ public:
         return zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
-    std::string read(const std::string& part)
+    // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
+    std::pair<char*, size_t> read(const std::string& part)
     {
         const zip_int64_t index = zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE);
         if (index < 0)
@@ -127,22 +128,27 @@ public:
         zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
         if (!file)
             throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_.get()));
-        std::string content(static_cast<size_t>(stat.size), '\0');
-        zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
+        const size_t size = static_cast<size_t>(stat.size);
+        std::unique_ptr<char, void (*)(void*)> buffer(
+            static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
+            pugi::get_memory_deallocation_function());
+        if (!buffer)
+            throw pptx_error(in_quotes(name_) + ": out of memory reading the part /" + part);
+        zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
         if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
             throw pptx_error(in_quotes(name_) + " is damaged: cannot read the part /" + part + ": " +
                              zip_file_strerror(file.get()));
-        return content;
+        return {buffer.release(), size};
     }
 
     std::shared_ptr<xml_part> parse(const std::string& part_name)
     {
         auto part = std::make_shared<xml_part>();
         part->name = part_name;
-        std::string content = read(part_name);
-        part->had_bom = content.size() >= 3 && content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        auto [buffer, size] = read(part_name);
+        part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
         pugi::xml_parse_result result =
-            part->doc.load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8);
+            part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
         if (!result)
             throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
                              result.description() + " at byte " + std::to_string(result.offset) + ")");

@@ -77,18 +77,15 @@ public:
         return doc;
     }
 
-    void replace(const std::string& part, const std::string& content)
+    void replace(const std::string& part, std::string content)
     {
         const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
-        void* copy = std::malloc(content.size() ? content.size() : 1);
-        if (!copy)
-            throw pptx_error("save: out of memory");
-        std::memcpy(copy, content.data(), content.size());
-        zip_source_t* source = zip_source_buffer(archive_, copy, content.size(), 1);
-        if (!source) {
-            std::free(copy);
+        // libzip reads the new content when the archive is closed; the editor keeps it alive until then.
+        kept_.push_back(std::make_unique<std::string>(std::move(content)));
+        const std::string& data = *kept_.back();
+        zip_source_t* source = zip_source_buffer(archive_, data.data(), data.size(), 0);
+        if (!source)
             throw pptx_error("save: " + std::string(zip_strerror(archive_)));
-        }
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error("save: cannot replace the part /" + part + ": " + zip_strerror(archive_));
@@ -121,6 +118,7 @@ private:
     zip_t* archive_;
     std::string file_name_;
     std::map<std::string, bool> boms_;
+    std::vector<std::unique_ptr<std::string>> kept_;
 };
 
 std::string rels_part_of(const std::string& part)

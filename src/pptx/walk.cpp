@@ -13,7 +13,7 @@ bool is_shape(pugi::xml_node node)
     const char* local = local_name(node.name());
     for (const char* kind : kinds) {
         if (std::strcmp(local, kind) == 0)
-            return namespace_uri(node, node.name()) == ns::pml;
+            return std::strcmp(namespace_uri(node, node.name()), ns::pml) == 0;
     }
     return false;
 }

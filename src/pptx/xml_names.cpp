@@ -2,19 +2,27 @@
 
 namespace velmora::pptx {
 
-std::string namespace_uri(pugi::xml_node node, const char* qualified_name)
+const char* namespace_uri(pugi::xml_node node, const char* qualified_name)
 {
-    const char* colon = std::strchr(qualified_name, ':');
-    std::string declaration = colon ? "xmlns:" + std::string(qualified_name, colon) : std::string("xmlns");
-    if (declaration == "xmlns:xml")
-        return "http://www.w3.org/XML/1998/namespace";
-    for (pugi::xml_node at = node; at; at = at.parent()) {
-        if (at.type() != pugi::node_element)
-            continue;
-        if (pugi::xml_attribute attribute = at.attribute(declaration.c_str()))
-            return attribute.value();
+    // Built on the stack: this runs for nearly every element the walk meets.
+    char declaration[128] = "xmlns";
+    if (const char* colon = std::strchr(qualified_name, ':')) {
+        const size_t prefix_length = static_cast<size_t>(colon - qualified_name);
+        if (prefix_length + 7 > sizeof declaration)
+            return "";
+        declaration[5] = ':';
+        std::memcpy(declaration + 6, qualified_name, prefix_length);
+        declaration[6 + prefix_length] = '\0';
+        if (std::strcmp(declaration, "xmlns:xml") == 0)
+            return "http://www.w3.org/XML/1998/namespace";
     }
-    return {};
+    for (pugi::xml_node at = node; at; at = at.parent()) {
+        for (pugi::xml_attribute attribute = at.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            if (std::strcmp(attribute.name(), declaration) == 0)
+                return attribute.value();
+        }
+    }
+    return "";
 }
 
 pugi::xml_node child_element(pugi::xml_node parent, const char* uri, const char* local)
@@ -31,7 +39,7 @@ const char* attribute_in(pugi::xml_node node, const char* uri, const char* local
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
         const char* name = attribute.name();
         if (std::strchr(name, ':') && std::strcmp(local_name(name), local) == 0 &&
-            std::strncmp(name, "xmlns:", 6) != 0 && namespace_uri(node, name) == uri)
+            std::strncmp(name, "xmlns:", 6) != 0 && std::strcmp(namespace_uri(node, name), uri) == 0)
             return attribute.value();
     }
     return "";
@@ -52,7 +60,7 @@ std::string prefix_for(pugi::xml_node node, const char* uri, bool* found)
             else if (std::strcmp(name, "xmlns") != 0)
                 continue;
             // The binding counts only if no nearer element rebinds the prefix.
-            if (namespace_uri(node, prefix.empty() ? "x" : (prefix + ":x").c_str()) == uri) {
+            if (std::strcmp(namespace_uri(node, prefix.empty() ? "x" : (prefix + ":x").c_str()), uri) == 0) {
                 *found = true;
                 return prefix;
             }

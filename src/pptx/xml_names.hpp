@@ -24,14 +24,14 @@ inline const char* local_name(const char* qualified)
     return colon ? colon + 1 : qualified;
 }
 
-// The namespace URI bound to the prefix of a qualified name, as declared on node or its ancestors.
-std::string namespace_uri(pugi::xml_node node, const char* qualified_name);
+// The namespace URI bound to the prefix of a qualified name, as declared on node or its ancestors; "" if none.
+const char* namespace_uri(pugi::xml_node node, const char* qualified_name);
 
 // Whether node is the element local in namespace uri, whatever prefix the document chose.
 inline bool is_element(pugi::xml_node node, const char* uri, const char* local)
 {
     return node.type() == pugi::node_element && std::strcmp(local_name(node.name()), local) == 0 &&
-           namespace_uri(node, node.name()) == uri;
+           std::strcmp(namespace_uri(node, node.name()), uri) == 0;
 }
 
 // The first child element local in namespace uri, or an empty node.

@@ -226,14 +226,12 @@ TEST_F(window_test, clicks_made_while_a_job_runs_are_dropped)
 // Answers the next modal box from inside its event loop and records what it showed.
 void answer_modal(const std::function<void(QWidget*)>& act)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
+    QTimer::singleShot(10, [act] {
         if (QWidget* modal = QApplication::activeModalWidget())
             act(modal);
         else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(10, *poll);
+            answer_modal(act);
+    });
 }
 
 TEST(qt_dialogs, the_real_boxes_show_only_their_title_and_message)

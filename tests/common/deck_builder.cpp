@@ -19,9 +19,11 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
     if (!archive)
         throw std::runtime_error("cannot create test zip " + path);
     for (const auto& [name, content] : entries) {
-        void* copy = std::malloc(content.size() + 1);
-        std::copy(content.begin(), content.end(), static_cast<char*>(copy));
-        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        // libzip frees only a buffer of some length; an empty entry gets no buffer.
+        void* copy = content.empty() ? nullptr : std::malloc(content.size());
+        if (copy)
+            std::copy(content.begin(), content.end(), static_cast<char*>(copy));
+        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), copy ? 1 : 0);
         if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
             throw std::runtime_error("cannot add " + name + " to test zip");
     }

@@ -1,0 +1,39 @@
+#include "big_deck.hpp"
+
+#include "deck_builder.hpp"
+
+void write_big_deck(const std::string& path, int slides)
+{
+    using velmora::testing::run_xml;
+    const std::string properties =
+        R"(<a:rPr lang="en-US" sz="1800" b="0" dirty="0"><a:solidFill><a:srgbClr val="1F3864"/></a:solidFill>)"
+        R"(<a:latin typeface="Calibri" panose="020F0502020204030204" pitchFamily="34" charset="0"/>)"
+        R"(<a:cs typeface="Calibri" panose="020F0502020204030204" pitchFamily="34" charset="0"/></a:rPr>)";
+    std::vector<std::string> slide_parts;
+    for (int s = 0; s < slides; ++s) {
+        std::string shapes;
+        int run = 0;
+        for (int box = 0; box < 4; ++box) {
+            std::string paragraphs;
+            for (int p = 0; p < 5; ++p) {
+                paragraphs += R"(<a:p><a:pPr marL="342900" indent="-342900"><a:buFont typeface="Arial"/>)"
+                              R"(<a:buChar char="&#8226;"/></a:pPr>)";
+                for (int r = 0; r < 3; ++r)
+                    paragraphs += run_xml("Slide " + std::to_string(s) + " run " + std::to_string(run++) +
+                                              " says something worth translating",
+                                          properties);
+                paragraphs += R"(<a:endParaRPr lang="en-US" dirty="0"/></a:p>)";
+            }
+            shapes += velmora::testing::text_box(paragraphs, R"(<a:bodyPr wrap="square" rtlCol="0"><a:spAutoFit/></a:bodyPr>)");
+        }
+        std::vector<std::vector<std::string>> rows(4);
+        for (auto& row : rows) {
+            for (int c = 0; c < 5; ++c)
+                row.push_back("<a:p>" + run_xml("Cell " + std::to_string(run++), properties) +
+                              run_xml(" and more", properties) + "</a:p>");
+        }
+        shapes += velmora::testing::table_frame(rows);
+        slide_parts.push_back(velmora::testing::slide_xml(shapes));
+    }
+    velmora::testing::write_zip(path, velmora::testing::deck_parts(slide_parts));
+}

@@ -1,0 +1,33 @@
+// Sequential translation requests per second over one kept-alive connection.
+//   client_requests URL [COUNT]   (start tests/tools/lean_fake_service first; pin both with taskset)
+#include "translation_client.hpp"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: client_requests URL [COUNT]\n";
+        return 2;
+    }
+    const int count = argc > 2 ? std::stoi(argv[2]) : 100000;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    velmora::web_client_options options;
+    options.base_url = argv[1];
+    auto translate = velmora::make_web_translator(options);
+    const char* texts[] = {"The quick brown fox jumps", "Ошибка при сохранении файла", "翻译进度已经显示在窗口中了",
+                           "Résumé des résultats: 42 %", "مرحبا بالعالم من هنا أيضا"};
+    translate("warm up", "auto", "zh-cn");
+    const auto start = std::chrono::steady_clock::now();
+    size_t answered = 0;
+    for (int i = 0; i < count; ++i)
+        answered += translate(texts[i % 5], "auto", "zh-cn").size();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "requests " << count << "  seconds " << seconds << "  requests_per_s " << count / seconds
+              << "  bytes " << answered << "\n";
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,55 @@
+// The package layer's whole cycle on a large deck: load, walk and rewrite every run, set every autofit, save.
+//   pptx_cycle generate DECK.pptx [SLIDES]   writes the deck (default 1,000 slides, 100,000 runs)
+//   pptx_cycle run DECK.pptx OUT.pptx        times one cycle and reports the peak memory of the process
+#include "big_deck.hpp"
+#include "presentation.hpp"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace velmora::pptx;
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "generate") {
+        write_big_deck(argv[2], argc > 3 ? std::stoi(argv[3]) : 1000);
+        return 0;
+    }
+    if (mode != "run" || argc < 4) {
+        std::cerr << "usage: pptx_cycle generate DECK.pptx [SLIDES] | pptx_cycle run DECK.pptx OUT.pptx\n";
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    presentation deck = load_presentation(argv[2]);
+    const auto loaded = std::chrono::steady_clock::now();
+    long long runs_done = 0;
+    for (const auto& s : slides(deck)) {
+        for (const auto& shape : top_level_shapes(s)) {
+            std::vector<text_frame> frames;
+            if (auto frame = shape_text_frame(shape))
+                frames.push_back(*frame);
+            for (const auto& cell : table_cells(shape))
+                frames.push_back(cell);
+            for (const auto& frame : frames) {
+                for (auto paragraph : paragraphs(frame)) {
+                    for (const auto& r : runs(frame, paragraph)) {
+                        set_run_text(r, run_text(r) + "(译文)");
+                        ++runs_done;
+                    }
+                }
+                set_shrink_on_overflow(frame);
+            }
+        }
+    }
+    const auto walked = std::chrono::steady_clock::now();
+    save_presentation(deck, argv[3]);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto since = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    std::cout << "runs " << runs_done << "  seconds " << seconds << " (load " << since(start, loaded) << ", walk "
+              << since(loaded, walked) << ", save " << since(walked, std::chrono::steady_clock::now()) << ")" << "  peak_MiB " << static_cast<double>(usage.ru_maxrss) / 1024.0 << "\n";
+    return 0;
+}
