@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 
 namespace velmora {
 namespace {
@@ -15,28 +14,6 @@ constexpr const char* browser_user_agent =
 size_t append_body(char* data, size_t size, size_t count, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-// Keeps the two headers the retry policy reads.
-size_t read_header(char* data, size_t size, size_t count, void* target)
-{
-    auto* response = static_cast<http_response*>(target);
-    std::string line(data, size * count);
-    auto colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        for (auto& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto value = line.substr(colon + 1);
-        auto first = value.find_first_not_of(" \t");
-        auto last = value.find_last_not_of(" \t\r\n");
-        value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-        if (name == "location")
-            response->location = value;
-        else if (name == "retry-after")
-            response->retry_after = value;
-    }
     return size * count;
 }
 
@@ -66,7 +43,6 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header);
 }
 
 curl_session::~curl_session() = default;
@@ -79,7 +55,6 @@ http_response curl_session::request(const std::string& url, const std::string& f
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
     if (form_body.empty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -95,6 +70,14 @@ http_response curl_session::request(const std::string& url, const std::string& f
         return response;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    // The retry policy reads two headers, only on the rare answers that are not a translation.
+    if (response.status != 200) {
+        curl_header* header = nullptr;
+        if (curl_easy_header(curl, "Location", 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
+            response.location = header->value;
+        if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
+            response.retry_after = header->value;
+    }
     return response;
 }
 

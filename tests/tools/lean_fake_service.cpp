@@ -160,6 +160,7 @@ int main(int argc, char** argv)
     socklen_t size = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     std::cout << ntohs(address.sin_port) << std::endl;
+    std::cout.flush();
     long served = 0;
     for (;;) {
         int client = accept(listener, nullptr, nullptr);
