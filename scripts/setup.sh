@@ -16,9 +16,10 @@ packages=(
     fonts-noto-cjk xvfb xauth
 )
 
-# The Windows automation layer is cross-compiled and run under Wine by the tests.
+# The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
+# with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time)
 fi
 
 missing=()

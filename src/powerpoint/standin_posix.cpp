@@ -108,8 +108,21 @@ std::string find_on_path(const std::string& program)
     return {};
 }
 
+// LibreOffice's own error text, less the warnings it prints on every start and trailing line ends.
 std::string trimmed(std::string text)
 {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind("Warning:", 0) != 0 && !line.empty())
+            kept += (kept.empty() ? "" : " ") + line;
+        start = end + 1;
+    }
+    text = kept;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     return text;

@@ -208,5 +208,35 @@ TEST_F(headless_test, every_corpus_presentation_gets_exactly_one_annotation_per_
     }
 }
 
+TEST_F(headless_test, legacy_presentations_convert_through_libreoffice_and_leave_no_copy_behind)
+{
+    const std::string corpus = testing::corpus_folder();
+    if (corpus.empty())
+        GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: bash scripts/setup.sh --with-tests installs it";
+    fake_process service;
+    for (const auto& entry : fs::directory_iterator(corpus + "/legacy")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        fs::copy_file(entry.path(), path(name));
+        auto result = run_headless({"--service", service.url(), path(name)}, folder);
+        const std::string stem = name.substr(0, name.size() - 4);
+        if (name == "poi-Password_Protected-hello.ppt") {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.err.find("LibreOffice could not convert it"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("Warning:"), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_NO_THROW(run_texts(path(stem + "_已翻译-译.pptx")));
+        }
+        EXPECT_EQ(testing::read_file(path(name)), testing::read_file(entry.path().string())) << "never written";
+        for (const auto& left : fs::directory_iterator(folder))
+            EXPECT_NE(left.path().filename().string()[0], '.') << "an intermediate copy was left: " << left.path();
+        fs::remove(path(name));
+        fs::remove(path(stem + "_已翻译-译.pptx"));
+    }
+}
+
 } // namespace
 } // namespace velmora
