@@ -8,6 +8,7 @@ void write_big_deck(const std::string& path, int slides)
     const std::string properties =
         R"(<a:rPr lang="en-US" sz="1800" b="0" dirty="0"><a:solidFill><a:srgbClr val="1F3864"/></a:solidFill>)"
         R"(<a:latin typeface="Calibri" panose="020F0502020204030204" pitchFamily="34" charset="0"/>)"
+        R"(<a:ea typeface="Microsoft YaHei" panose="020B0503020204020204" pitchFamily="34" charset="-122"/>)"
         R"(<a:cs typeface="Calibri" panose="020F0502020204030204" pitchFamily="34" charset="0"/></a:rPr>)";
     std::vector<std::string> slide_parts;
     for (int s = 0; s < slides; ++s) {

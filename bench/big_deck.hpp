@@ -3,5 +3,5 @@
 #include <string>
 
 // Writes a deck of `slides` slides, each with four text boxes (5 paragraphs of 3 runs) and a 4 x 5 table of
-// two-run cells: 100 runs a slide, about 51 KB of slide XML.
+// two-run cells: 100 runs a slide, about 50 KB of slide XML.
 void write_big_deck(const std::string& path, int slides);

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build pkg-config g++ clang
     qt6-base-dev libgl-dev
     libzip-dev zipcmp zipmerge ziptool
-    libpugixml-dev
+    libpugixml-dev libdeflate-dev
     libcurl4-openssl-dev ca-certificates
     nlohmann-json3-dev
     googletest libgtest-dev libgmock-dev

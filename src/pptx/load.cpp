@@ -1,3 +1,4 @@
+#include "deflate_codec.hpp"
 #include "presentation.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
@@ -107,13 +108,13 @@ public:
 
     bool has(const std::string& part) const
     {
-        return zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
+        return locate_part(archive_.get(), part) >= 0;
     }
 
     // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
     std::pair<char*, size_t> read(const std::string& part)
     {
-        const zip_int64_t index = zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = locate_part(archive_.get(), part);
         if (index < 0)
             throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part + " is missing");
         zip_stat_t stat;
@@ -125,15 +126,17 @@ public:
         read_total_ += static_cast<long long>(stat.size);
         if (read_total_ > max_total_bytes)
             throw pptx_error(in_quotes(name_) + ": more than 4 GiB of XML to read: refused as a possible zip bomb");
-        zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
-        if (!file)
-            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_.get()));
         const size_t size = static_cast<size_t>(stat.size);
         std::unique_ptr<char, void (*)(void*)> buffer(
             static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
             pugi::get_memory_deallocation_function());
         if (!buffer)
             throw pptx_error(in_quotes(name_) + ": out of memory reading the part /" + part);
+        if (size > 0 && codec_.inflate_entry(archive_.get(), static_cast<zip_uint64_t>(index), stat, buffer.get()))
+            return {buffer.release(), size};
+        zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+        if (!file)
+            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_.get()));
         zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
         if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
             throw pptx_error(in_quotes(name_) + " is damaged: cannot read the part /" + part + ": " +
@@ -146,6 +149,7 @@ public:
         auto part = std::make_shared<xml_part>();
         part->name = part_name;
         auto [buffer, size] = read(part_name);
+        part->loaded_size = size;
         part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
         pugi::xml_parse_result result =
             part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
@@ -158,6 +162,7 @@ public:
 private:
     std::string name_;
     zip_handle archive_;
+    deflate_codec codec_;
     long long read_total_ = 0;
 };
 

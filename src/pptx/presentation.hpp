@@ -21,6 +21,8 @@ struct xml_part {
     pugi::xml_document doc;
     bool had_bom = false;
     bool changed = false;
+    size_t loaded_size = 0; // bytes of XML as loaded
+
 };
 
 // A presentation held wholly in memory: the file is released once loading returns.

@@ -1,3 +1,4 @@
+#include "deflate_codec.hpp"
 #include "presentation.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
@@ -27,9 +28,10 @@ struct string_writer : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-std::string serialise(const pugi::xml_document& doc, bool bom)
+std::string serialise(const pugi::xml_document& doc, bool bom, size_t expected_size)
 {
     string_writer writer;
+    writer.out.reserve(expected_size + expected_size / 4 + 64);
     if (bom)
         writer.out = "\xEF\xBB\xBF";
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
@@ -53,11 +55,11 @@ class package_editor
 public:
     package_editor(zip_t* archive, const std::string& file_name) : archive_(archive), file_name_(file_name) {}
 
-    bool has(const std::string& part) { return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0; }
+    bool has(const std::string& part) { return locate_part(archive_, part) >= 0; }
 
     std::unique_ptr<pugi::xml_document> parse(const std::string& part)
     {
-        const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = locate_part(archive_, part);
         zip_stat_t stat;
         if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
             static_cast<long long>(stat.size) > max_part_bytes)
@@ -77,28 +79,21 @@ public:
         return doc;
     }
 
-    void replace(const std::string& part, std::string content)
+    void replace(const std::string& part, const std::string& content)
     {
-        const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
-        // libzip reads the new content when the archive is closed; the editor keeps it alive until then.
-        kept_.push_back(std::make_unique<std::string>(std::move(content)));
-        const std::string& data = *kept_.back();
-        zip_source_t* source = zip_source_buffer(archive_, data.data(), data.size(), 0);
-        if (!source)
-            throw pptx_error("save: " + std::string(zip_strerror(archive_)));
+        const zip_int64_t index = locate_part(archive_, part);
+        zip_source_t* source = codec_.deflated_source(archive_, content);
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error("save: cannot replace the part /" + part + ": " + zip_strerror(archive_));
         }
-        // Fast deflate: only the edited parts are compressed anew, and the whole save must stay quick.
-        zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
 
-    void replace(const std::string& part, const pugi::xml_document& doc) { replace(part, serialise(doc, boms_[part])); }
+    void replace(const std::string& part, const pugi::xml_document& doc) { replace(part, serialise(doc, boms_[part], 0)); }
 
     void remove(const std::string& part)
     {
-        const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = locate_part(archive_, part);
         if (index >= 0)
             zip_delete(archive_, static_cast<zip_uint64_t>(index));
     }
@@ -118,7 +113,7 @@ private:
     zip_t* archive_;
     std::string file_name_;
     std::map<std::string, bool> boms_;
-    std::vector<std::unique_ptr<std::string>> kept_;
+    deflate_codec codec_;
 };
 
 std::string rels_part_of(const std::string& part)
@@ -290,7 +285,7 @@ void save_presentation(const presentation& deck, const std::string& utf8_path)
     std::set<const xml_part*> written;
     for (const auto& part : deck.slides) {
         if (part->changed && written.insert(part.get()).second) {
-            editor.replace(part->name, serialise(part->doc, part->had_bom));
+            editor.replace(part->name, serialise(part->doc, part->had_bom, part->loaded_size));
             edited = true;
         }
     }

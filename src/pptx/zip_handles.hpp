@@ -23,6 +23,13 @@ struct zip_file_closer {
 };
 using zip_file_handle = std::unique_ptr<zip_file_t, zip_file_closer>;
 
+// The index of a part; part names compare without case, but the exact name is tried first (a hashed lookup).
+inline zip_int64_t locate_part(zip_t* archive, const std::string& part)
+{
+    const zip_int64_t exact = zip_name_locate(archive, part.c_str(), 0);
+    return exact >= 0 ? exact : zip_name_locate(archive, part.c_str(), ZIP_FL_NOCASE);
+}
+
 // Opens an archive over bytes that outlive it. With source_out the archive works on its own copy and can be
 // written; source_out then keeps the buffer source, which holds the written archive after zip_close.
 zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name,
