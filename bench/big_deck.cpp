@@ -25,7 +25,8 @@ void write_big_deck(const std::string& path, int slides)
                                           properties);
                 paragraphs += R"(<a:endParaRPr lang="en-US" dirty="0"/></a:p>)";
             }
-            shapes += velmora::testing::text_box(paragraphs, R"(<a:bodyPr wrap="square" rtlCol="0"><a:spAutoFit/></a:bodyPr>)");
+            shapes += velmora::testing::text_box(paragraphs,
+                                                 R"(<a:bodyPr wrap="square" rtlCol="0"><a:spAutoFit/></a:bodyPr>)");
         }
         std::vector<std::vector<std::string>> rows(4);
         for (auto& row : rows) {

@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i)
         answered += translate(texts[i % 5], "auto", "zh-cn").size();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "requests " << count << "  seconds " << seconds << "  requests_per_s " << count / seconds
-              << "  bytes " << answered << "\n";
+    std::cout << "requests " << count << "  seconds " << seconds << "  requests_per_s " << count / seconds << "  bytes "
+              << answered << "\n";
     curl_global_cleanup();
     return 0;
 }

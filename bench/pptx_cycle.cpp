@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     auto since = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
     std::cout << "runs " << runs_done << "  seconds " << seconds << " (load " << since(start, loaded) << ", walk "
-              << since(loaded, walked) << ", save " << since(walked, std::chrono::steady_clock::now()) << ")" << "  peak_MiB " << static_cast<double>(usage.ru_maxrss) / 1024.0 << "\n";
+              << since(loaded, walked) << ", save " << since(walked, std::chrono::steady_clock::now()) << ")"
+              << "  peak_MiB " << static_cast<double>(usage.ru_maxrss) / 1024.0 << "\n";
     return 0;
 }

@@ -24,14 +24,15 @@ bool has_display()
 #endif
 }
 
-struct curl_global {
+struct curl_global
+{
     curl_global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     ~curl_global() { curl_global_cleanup(); }
 };
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8);
@@ -42,7 +43,9 @@ int main(int argc, char** argv)
         return 1;
     }
     curl_global curl;
-    QApplication application(argc, argv);
+    // The program reads no arguments: Qt gets none to interpret either.
+    int qt_argc = 1;
+    QApplication application(qt_argc, argv);
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);

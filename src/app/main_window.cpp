@@ -2,10 +2,10 @@
 
 #include "language_table.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,10 +101,13 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
     state.job.source_name = [combox_source] { return combox_source->currentText().toStdString(); };
     state.job.target_name = [combox_aim] { return combox_aim->currentText().toStdString(); };
     auto drain = [] { QCoreApplication::processEvents(); };
-    QObject::connect(select_button, &QPushButton::clicked, window,
-                     [&state, drain] { run_guarded(state, "choosing a file", [&state] { browse_button(state); }, drain); });
+    QObject::connect(select_button, &QPushButton::clicked, window, [&state, drain] {
+        run_guarded(
+            state, "choosing a file", [&state] { browse_button(state); }, drain);
+    });
     QObject::connect(trans_button, &QPushButton::clicked, window, [&state, drain] {
-        run_guarded(state, "translation", [&state] { translate_button(state); }, drain);
+        run_guarded(
+            state, "translation", [&state] { translate_button(state); }, drain);
     });
     return main_screen;
 }

@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-struct window_position {
+struct window_position
+{
     int x;
     int y;
 };

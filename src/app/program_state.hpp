@@ -9,7 +9,8 @@
 namespace velmora {
 
 // The modal boxes and the open-file dialog; each is given only what it shows.
-struct dialogs {
+struct dialogs
+{
     std::function<void(const std::string& title, const std::string& message)> information;
     // true only when the user answers OK
     std::function<bool(const std::string& title, const std::string& message)> ok_cancel;
@@ -20,7 +21,8 @@ struct dialogs {
 };
 
 // Everything the program keeps for its whole run.
-struct program_state {
+struct program_state
+{
     std::string file_path;
     bool check_pow = false;
     job_context job; // the translation client, the drop-downs' names, change_form

@@ -1,9 +1,9 @@
 // PowerPoint automation on Windows: late-bound IDispatch through ole32/oleaut32.
 #include "powerpoint.hpp"
 
-#include <windows.h>
 #include <oleauto.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +33,8 @@ std::string to_utf8(const wchar_t* wide, size_t length)
     return utf8;
 }
 
-struct bstr {
+struct bstr
+{
     BSTR value = nullptr;
     explicit bstr(const std::string& utf8) : value(SysAllocString(to_utf16(utf8).c_str())) {}
     ~bstr() { SysFreeString(value); }
@@ -41,7 +42,8 @@ struct bstr {
     bstr& operator=(const bstr&) = delete;
 };
 
-struct variant {
+struct variant
+{
     VARIANT value;
     variant() { VariantInit(&value); }
     ~variant() { VariantClear(&value); }
@@ -82,7 +84,8 @@ std::string hex(HRESULT code)
 // The single-threaded apartment for this thread; Qt may already have made it one, which is fine.
 void enter_apartment()
 {
-    static const struct apartment {
+    static const struct apartment
+    {
         bool entered = false;
         apartment()
         {
@@ -241,8 +244,8 @@ bool powerpoint_running()
 
 bool can_open_alone(const std::string& path)
 {
-    HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(to_utf16(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(file);

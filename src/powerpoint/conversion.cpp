@@ -25,7 +25,8 @@ std::string fresh_copy_path(const std::string& legacy_path)
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[16];
         std::snprintf(tag, sizeof tag, "%06x", digits(device));
-        fs::path candidate = legacy.parent_path() / fs::u8path(".~" + legacy.filename().u8string() + "." + tag + ".pptx");
+        fs::path candidate =
+            legacy.parent_path() / fs::u8path(".~" + legacy.filename().u8string() + "." + tag + ".pptx");
         std::error_code error;
         if (!fs::exists(candidate, error))
             return candidate.u8string();

@@ -9,7 +9,8 @@
 namespace velmora::powerpoint {
 
 // A failed automation call or conversion; the message names the operation and the reason.
-struct powerpoint_error : std::runtime_error {
+struct powerpoint_error : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
@@ -17,7 +18,8 @@ struct powerpoint_error : std::runtime_error {
 using object = std::shared_ptr<void>;
 
 // The calls this program makes on PowerPoint's automation server, and the command shell.
-struct automation {
+struct automation
+{
     std::function<object(const std::string& prog_id)> obtain;
     std::function<std::string(const object& application)> text_form;
     std::function<void(const object& application, int value)> set_visible;
@@ -29,7 +31,8 @@ struct automation {
 };
 
 // What a conversion leaves: the names the job works with and the objects it holds until it returns.
-struct conversion {
+struct conversion
+{
     std::string job_path;  // the legacy path with "x" appended
     std::string load_path; // the converted copy, written under a fresh name beside the legacy file
     std::shared_ptr<void> held;

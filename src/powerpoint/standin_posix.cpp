@@ -20,13 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct process_result {
+struct process_result
+{
     bool timed_out = false;
     int exit_code = -1;
     std::string output;
 };
 
-struct fd_closer {
+struct fd_closer
+{
     int fd;
     ~fd_closer()
     {
@@ -128,7 +130,8 @@ std::string trimmed(std::string text)
     return text;
 }
 
-struct temporary_folder {
+struct temporary_folder
+{
     fs::path path;
     temporary_folder()
     {
@@ -179,10 +182,10 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
     if (error)
         throw powerpoint_error("convert \"" + legacy_path + "\": cannot read the file: " + error.message());
     const fs::path output_folder = work.path / "out";
-    process_result run = run_program({soffice, "-env:UserInstallation=file://" + (work.path / "profile").string(),
-                                      "--headless", "--norestore", "--convert-to", "pptx", "--outdir",
-                                      output_folder.string(), input.string()},
-                                     time_limit);
+    process_result run =
+        run_program({soffice, "-env:UserInstallation=file://" + (work.path / "profile").string(), "--headless",
+                     "--norestore", "--convert-to", "pptx", "--outdir", output_folder.string(), input.string()},
+                    time_limit);
     const fs::path produced = output_folder / "presentation.pptx";
     if (run.timed_out)
         throw powerpoint_error("convert \"" + legacy_path + "\": LibreOffice did not finish within " +

@@ -12,7 +12,8 @@
 namespace velmora::pptx {
 namespace {
 
-struct deflated_data {
+struct deflated_data
+{
     std::vector<char> compressed;
     zip_uint64_t size = 0;
     zip_uint32_t crc = 0;
@@ -101,7 +102,8 @@ bool deflate_codec::inflate_entry(zip_t* archive, zip_uint64_t index, const zip_
 {
     const zip_stat_t& s = stat;
     if (!(s.valid & ZIP_STAT_COMP_METHOD) || s.comp_method != ZIP_CM_DEFLATE || !(s.valid & ZIP_STAT_CRC) ||
-        !(s.valid & ZIP_STAT_COMP_SIZE) || ((s.valid & ZIP_STAT_ENCRYPTION_METHOD) && s.encryption_method != ZIP_EM_NONE))
+        !(s.valid & ZIP_STAT_COMP_SIZE) ||
+        ((s.valid & ZIP_STAT_ENCRYPTION_METHOD) && s.encryption_method != ZIP_EM_NONE))
         return false;
     zip_file_handle file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!file)

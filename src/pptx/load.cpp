@@ -106,10 +106,7 @@ public:
         }
     }
 
-    bool has(const std::string& part) const
-    {
-        return locate_part(archive_.get(), part) >= 0;
-    }
+    bool has(const std::string& part) const { return locate_part(archive_.get(), part) >= 0; }
 
     // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
     std::pair<char*, size_t> read(const std::string& part)
@@ -136,7 +133,8 @@ public:
             return {buffer.release(), size};
         zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
         if (!file)
-            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_.get()));
+            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " +
+                             zip_strerror(archive_.get()));
         zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
         if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
             throw pptx_error(in_quotes(name_) + " is damaged: cannot read the part /" + part + ": " +
@@ -205,7 +203,8 @@ std::string rels_part_of(const std::string& part)
     return folder + "_rels/" + file + ".rels";
 }
 
-struct relationship {
+struct relationship
+{
     std::string type;
     std::string target; // resolved part name
 };

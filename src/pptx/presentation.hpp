@@ -11,22 +11,24 @@
 namespace velmora::pptx {
 
 // A package that cannot be loaded or saved; the message names the file and says what is wrong.
-struct pptx_error : std::runtime_error {
+struct pptx_error : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
 // One parsed XML part of the package.
-struct xml_part {
+struct xml_part
+{
     std::string name; // entry name in the zip, without a leading slash
     pugi::xml_document doc;
     bool had_bom = false;
     bool changed = false;
     size_t loaded_size = 0; // bytes of XML as loaded
-
 };
 
 // A presentation held wholly in memory: the file is released once loading returns.
-struct presentation {
+struct presentation
+{
     std::string file_name; // as given to load, for messages
     std::vector<char> zip_bytes;
     std::string main_part;
@@ -34,22 +36,26 @@ struct presentation {
     std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list
 };
 
-struct slide {
+struct slide
+{
     xml_part* part;
     pugi::xml_node shape_tree;
 };
 
-struct shape {
+struct shape
+{
     xml_part* part;
     pugi::xml_node node;
 };
 
-struct text_frame {
+struct text_frame
+{
     xml_part* part;
     pugi::xml_node body;
 };
 
-struct run {
+struct run
+{
     xml_part* part;
     pugi::xml_node node;
 };

@@ -93,8 +93,8 @@ std::string encode_run_text(std::string_view text)
             ++at;
             continue;
         }
-        bool forbidden = (code < 0x20 && code != '\t' && code != '\n') || code == '\r' || code == 0xFFFE ||
-                         code == 0xFFFF;
+        bool forbidden =
+            (code < 0x20 && code != '\t' && code != '\n') || code == '\r' || code == 0xFFFE || code == 0xFFFF;
         if (forbidden || escape_at(text, at))
             append_escape(out, code);
         else

@@ -23,7 +23,8 @@ constexpr const char* vba_project_type = "http://schemas.microsoft.com/office/20
 constexpr const char* signature_origin_type =
     "http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin";
 
-struct string_writer : pugi::xml_writer {
+struct string_writer : pugi::xml_writer
+{
     std::string out;
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
@@ -40,7 +41,8 @@ std::string serialise(const pugi::xml_document& doc, bool bom, size_t expected_s
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -89,7 +91,10 @@ public:
         }
     }
 
-    void replace(const std::string& part, const pugi::xml_document& doc) { replace(part, serialise(doc, boms_[part], 0)); }
+    void replace(const std::string& part, const pugi::xml_document& doc)
+    {
+        replace(part, serialise(doc, boms_[part], 0));
+    }
 
     void remove(const std::string& part)
     {
@@ -140,7 +145,8 @@ std::vector<std::string> drop_relationships(package_editor& editor, const std::s
     pugi::xml_node root = doc->document_element();
     for (pugi::xml_node child = root.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
-        if (is_element(child, ns::package_rels, "Relationship") && std::strcmp(child.attribute("Type").value(), type) == 0) {
+        if (is_element(child, ns::package_rels, "Relationship") &&
+            std::strcmp(child.attribute("Type").value(), type) == 0) {
             std::string target = child.attribute("Target").value();
             targets.push_back(target.rfind('/', 0) == 0 ? target.substr(1) : folder_of(source_part) + target);
             root.remove_child(child);
@@ -248,7 +254,8 @@ void write_atomically(const std::vector<char>& bytes, const std::string& utf8_ta
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    const fs::path temporary = folder / fs::u8path(".~" + target.filename().u8string() + "." + random_suffix() + ".tmp");
+    const fs::path temporary =
+        folder / fs::u8path(".~" + target.filename().u8string() + "." + random_suffix() + ".tmp");
     auto fail = [&](const std::string& why) {
         std::error_code ignored;
         fs::remove(temporary, ignored);

@@ -8,17 +8,20 @@
 
 namespace velmora::pptx {
 
-struct zip_discarder {
+struct zip_discarder
+{
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using zip_handle = std::unique_ptr<zip_t, zip_discarder>;
 
-struct zip_source_releaser {
+struct zip_source_releaser
+{
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 using zip_source_handle = std::unique_ptr<zip_source_t, zip_source_releaser>;
 
-struct zip_file_closer {
+struct zip_file_closer
+{
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 using zip_file_handle = std::unique_ptr<zip_file_t, zip_file_closer>;

@@ -7,7 +7,8 @@
 namespace velmora {
 
 // What one HTTP exchange gave: a transport failure (curl_code != 0) or a status with its body.
-struct http_response {
+struct http_response
+{
     int curl_code = 0;
     std::string transport_error;
     long status = 0;
@@ -32,7 +33,8 @@ public:
     std::string escape(const std::string& text);
 
 private:
-    struct handle_deleter {
+    struct handle_deleter
+    {
         void operator()(void* handle) const;
     };
     std::unique_ptr<void, handle_deleter> handle_;

@@ -9,7 +9,8 @@
 namespace velmora {
 
 // A translation that did not come about; the message says why.
-struct translation_error : std::runtime_error {
+struct translation_error : std::runtime_error
+{
     using std::runtime_error::runtime_error;
 };
 
@@ -18,13 +19,14 @@ using translate_function =
     std::function<std::string(const std::string& text, const std::string& source_code, const std::string& target_code)>;
 
 // How the web client talks to the service. Only the program's entry points and tests set these.
-struct web_client_options {
+struct web_client_options
+{
     std::string base_url = "https://translate.googleapis.com";
     std::chrono::milliseconds connect_timeout{5000};
     std::chrono::milliseconds request_timeout{20000};
     // Pauses before the retries of a transient failure (overload, reset connection); one retry per entry.
-    std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::milliseconds(1000), std::chrono::milliseconds(3000),
-                                                        std::chrono::milliseconds(7000)};
+    std::vector<std::chrono::milliseconds> retry_pauses{
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(3000), std::chrono::milliseconds(7000)};
     // A Retry-After header is honoured up to this long.
     std::chrono::milliseconds retry_after_cap{std::chrono::seconds(30)};
     // After a request failed for good, later requests fail at once for this long; then one probes the service.

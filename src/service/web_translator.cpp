@@ -19,9 +19,16 @@ constexpr size_t post_threshold = 2000;
 constexpr size_t max_piece_chars = 4500;
 
 // failed_now: this request alone is refused; failed_for_good: the service is out of reach or blocks us.
-enum class outcome { answered, transient, failed_now, failed_for_good };
+enum class outcome
+{
+    answered,
+    transient,
+    failed_now,
+    failed_for_good
+};
 
-struct attempt {
+struct attempt
+{
     outcome kind;
     std::string text; // the translation, or why it failed
     std::chrono::milliseconds retry_after{0};
@@ -34,8 +41,8 @@ bool is_continuation_byte(unsigned char c)
 
 size_t count_chars(const std::string& text)
 {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
 }
 
 // Splits a long text into pieces the service accepts, preferring sentence ends, then blanks, as cut points.
@@ -131,12 +138,15 @@ attempt classify(const http_response& response)
     }
     if (status >= 300 && status < 400) {
         if (response.location.find("/sorry/") != std::string::npos)
-            return {outcome::failed_for_good, "the translation service blocked this network (redirect to its /sorry/ page)"};
-        return {outcome::failed_now, "the translation service answered with an unexpected redirect (HTTP " + code + ")"};
+            return {outcome::failed_for_good,
+                    "the translation service blocked this network (redirect to its /sorry/ page)"};
+        return {outcome::failed_now,
+                "the translation service answered with an unexpected redirect (HTTP " + code + ")"};
     }
     if (status == 429 && response.body.find("unusual traffic") != std::string::npos)
-        return {outcome::failed_for_good, "the translation service blocked this network for unusual traffic (HTTP 429); "
-                                  "try again later"};
+        return {outcome::failed_for_good,
+                "the translation service blocked this network for unusual traffic (HTTP 429); "
+                "try again later"};
     if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504)
         return {outcome::transient, "the translation service is overloaded (HTTP " + code + ")",
                 parse_retry_after(response.retry_after)};
@@ -191,7 +201,8 @@ private:
             if (result.kind == outcome::failed_now)
                 throw translation_error(result.text);
             if (result.kind == outcome::transient && tries < retries) {
-                auto pause = std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
+                auto pause =
+                    std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
                 std::this_thread::sleep_for(pause);
                 continue;
             }

@@ -11,7 +11,8 @@
 namespace velmora {
 
 // What the conversion of a legacy presentation leaves for the job.
-struct converted_copy {
+struct converted_copy
+{
     std::string job_path;       // the legacy path with "x" appended: the output name is cut from it
     std::string load_path;      // where the converted copy stands: the pass loads it and deletes it
     std::shared_ptr<void> held; // automation objects, released without further calls when the job start returns
@@ -21,13 +22,15 @@ struct converted_copy {
 using legacy_converter = std::function<converted_copy(const std::string& legacy_path)>;
 
 // Runs that the service did not translate in one job.
-struct run_failures {
+struct run_failures
+{
     long long count = 0;
     std::string first_message;
 };
 
 // The program state and the platform a translation job works with.
-struct job_context {
+struct job_context
+{
     translate_function translate;
     std::function<std::string()> source_name; // current display name of the source drop-down
     std::function<std::string()> target_name; // current display name of the target drop-down

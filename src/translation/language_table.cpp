@@ -8,6 +8,7 @@ namespace {
 // The English-named languages in the order both drop-downs offer them.
 const std::vector<std::pair<std::string, std::string>>& english_named()
 {
+    // clang-format off
     static const std::vector<std::pair<std::string, std::string>> names = {
         {"afrikaans", "af"},  {"albanian", "sq"},   {"amharic", "am"},     {"armenian", "hy"},
         {"azerbaijani", "az"}, {"basque", "eu"},    {"belarusian", "be"},  {"bengali", "bn"},
@@ -35,15 +36,16 @@ const std::vector<std::pair<std::string, std::string>>& english_named()
         {"welsh", "cy"},      {"xhosa", "xh"},      {"yiddish", "yi"},     {"yoruba", "yo"},
         {"zulu", "zu"},
     };
+    // clang-format on
     return names;
 }
 
 const std::vector<std::pair<std::string, std::string>>& chinese_named()
 {
     static const std::vector<std::pair<std::string, std::string>> names = {
-        {"自动检测", "auto"}, {"英语", "en"},       {"简体中文", "zh-cn"}, {"俄语", "ru"},
-        {"德语", "de"},       {"法语", "fr"},       {"日语", "ja"},        {"阿拉伯语", "ar"},
-        {"西班牙语", "es"},   {"意大利语", "it"},   {"繁体中文", "zh-tw"},
+        {"自动检测", "auto"}, {"英语", "en"},     {"简体中文", "zh-cn"}, {"俄语", "ru"},
+        {"德语", "de"},       {"法语", "fr"},     {"日语", "ja"},        {"阿拉伯语", "ar"},
+        {"西班牙语", "es"},   {"意大利语", "it"}, {"繁体中文", "zh-tw"},
     };
     return names;
 }

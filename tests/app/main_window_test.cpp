@@ -23,11 +23,15 @@ namespace fs = std::filesystem;
 
 TEST(main_screen_position, centres_across_and_truncates_toward_zero)
 {
-    struct case_row {
+    struct case_row
+    {
         int width, height, x, y;
     };
-    for (const auto& row : std::vector<case_row>{{800, 600, 100, 206}, {640, 480, 20, 160}, {499, 600, -50, 206},
-                                                 {1920, 1080, 660, 389}, {600, 60, 0, 0}}) {
+    for (const auto& row : std::vector<case_row>{{800, 600, 100, 206},
+                                                 {640, 480, 20, 160},
+                                                 {499, 600, -50, 206},
+                                                 {1920, 1080, 660, 389},
+                                                 {600, 60, 0, 0}}) {
         const window_position at = main_screen_position(row.width, row.height);
         EXPECT_EQ(at.x, row.x) << row.width;
         EXPECT_EQ(at.y, row.y) << row.height;
@@ -95,15 +99,19 @@ TEST_F(window_test, has_the_fixed_always_on_top_window_and_its_seven_widgets)
     const window_position at = main_screen_position(screen.width(), screen.height());
     EXPECT_EQ(window->pos(), QPoint(at.x, at.y));
 
-    struct case_row {
+    struct case_row
+    {
         const char* name;
         QString text;
         QPoint position;
     };
     const std::vector<case_row> rows = {
-        {"path_lable", QStringLiteral("未选择待翻译文件"), {20, 35}}, {"source_lable", QStringLiteral("源语言:"), {160, 0}},
-        {"aim_lable", QStringLiteral("目标语言:"), {360, 0}},         {"select_button", QStringLiteral("选择文件"), {20, 0}},
-        {"trans_button", QStringLiteral("翻译"), {80, 0}},            {"combox_source", QStringLiteral("自动检测"), {210, 0}},
+        {"path_lable", QStringLiteral("未选择待翻译文件"), {20, 35}},
+        {"source_lable", QStringLiteral("源语言:"), {160, 0}},
+        {"aim_lable", QStringLiteral("目标语言:"), {360, 0}},
+        {"select_button", QStringLiteral("选择文件"), {20, 0}},
+        {"trans_button", QStringLiteral("翻译"), {80, 0}},
+        {"combox_source", QStringLiteral("自动检测"), {210, 0}},
         {"combox_aim", QStringLiteral("简体中文"), {422, 0}},
     };
     std::vector<QWidget*> widgets;
@@ -166,9 +174,10 @@ TEST_F(window_test, the_dialog_offers_legacy_files_only_when_powerpoint_answered
     click("select_button");
     state.check_pow = true;
     click("select_button");
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .pptx",
-                        "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .ppt .pptx"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .pptx",
+                  "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .ppt .pptx"}));
     EXPECT_EQ(filter_text("Microsoft PowerPoint 演示文稿", ".ppt .pptx"),
               QStringLiteral("Microsoft PowerPoint 演示文稿 (*.ppt *.pptx)"));
 }

@@ -130,16 +130,16 @@ std::string run_xml(const std::string& text, const std::string& properties)
         else
             escaped += c;
     }
-    return "<a:r>" + (properties.empty() ? std::string(R"(<a:rPr lang="en-US"/>)") : properties) + "<a:t>" +
-           escaped + "</a:t></a:r>";
+    return "<a:r>" + (properties.empty() ? std::string(R"(<a:rPr lang="en-US"/>)") : properties) + "<a:t>" + escaped +
+           "</a:t></a:r>";
 }
 
 std::vector<std::pair<std::string, std::string>> deck_parts(const std::vector<std::string>& slides,
                                                             const std::string& main_type)
 {
-    const std::string type =
-        main_type.empty() ? "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"
-                          : main_type;
+    const std::string type = main_type.empty()
+                                 ? "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"
+                                 : main_type;
     std::string content_types =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -147,11 +147,10 @@ std::vector<std::pair<std::string, std::string>> deck_parts(const std::vector<st
         R"(<Default Extension="xml" ContentType="application/xml"/>)"
         R"(<Override PartName="/ppt/presentation.xml" ContentType=")" +
         type + R"("/>)";
-    std::string presentation =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<p:presentation xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
-        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-        R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main">)";
+    std::string presentation = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                               R"(<p:presentation xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+                               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+                               R"(xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main">)";
     std::string rels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
     if (!slides.empty())
@@ -159,12 +158,14 @@ std::vector<std::pair<std::string, std::string>> deck_parts(const std::vector<st
     std::vector<std::pair<std::string, std::string>> parts;
     for (size_t i = 0; i < slides.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        content_types += R"(<Override PartName="/ppt/slides/slide)" + n +
-                         R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>)";
+        content_types +=
+            R"(<Override PartName="/ppt/slides/slide)" + n +
+            R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>)";
         presentation += R"(<p:sldId id=")" + std::to_string(256 + i) + R"(" r:id="rId)" + n + R"("/>)";
-        rels += R"(<Relationship Id="rId)" + n +
-                R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="slides/slide)" +
-                n + R"(.xml"/>)";
+        rels +=
+            R"(<Relationship Id="rId)" + n +
+            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="slides/slide)" +
+            n + R"(.xml"/>)";
         parts.emplace_back("ppt/slides/slide" + n + ".xml", slides[i]);
     }
     if (!slides.empty())

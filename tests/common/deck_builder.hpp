@@ -13,7 +13,8 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
 std::map<std::string, std::string> read_zip(const std::string& path);
 
 // What identifies an entry's stored bytes: CRC, compressed size and method.
-struct stored_entry {
+struct stored_entry
+{
     unsigned long crc;
     unsigned long long compressed_size;
     int method;

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // An automation layer that records every call; each call can be made to fail.
-struct fake_automation {
+struct fake_automation
+{
     std::vector<std::string> calls;
     std::string name = "Microsoft PowerPoint";
     std::string failing;
@@ -61,14 +62,19 @@ struct fake_automation {
 
 TEST(check_powerpoint, only_the_exact_name_counts_and_every_failure_means_absent)
 {
-    struct case_row {
+    struct case_row
+    {
         std::string name;
         std::string failing;
         bool expected;
     };
     const std::vector<case_row> rows = {
-        {"Microsoft PowerPoint", "", true},   {"Microsoft Powerpoint", "", false}, {"Microsoft PowerPoint ", "", false},
-        {"WPS Presentation", "", false},      {"", "", false},                     {"Microsoft PowerPoint", "obtain", false},
+        {"Microsoft PowerPoint", "", true},
+        {"Microsoft Powerpoint", "", false},
+        {"Microsoft PowerPoint ", "", false},
+        {"WPS Presentation", "", false},
+        {"", "", false},
+        {"Microsoft PowerPoint", "obtain", false},
         {"Microsoft PowerPoint", "text", false},
     };
     for (const auto& row : rows) {

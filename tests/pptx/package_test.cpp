@@ -68,9 +68,11 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
     };
     auto word_parts = [] {
         return std::vector<std::pair<std::string, std::string>>{
-            {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                            R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
-            {"word/document.xml", R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"}};
+            {"_rels/.rels",
+             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+             R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+            {"word/document.xml",
+             R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>)"}};
     };
     auto strict_parts = velmora::testing::deck_parts({});
     for (auto& [name, content] : strict_parts) {
@@ -79,7 +81,8 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
     }
     auto malformed = velmora::testing::deck_parts({slide_xml("<p:sp>")});
 
-    struct case_row {
+    struct case_row
+    {
         const char* name;
         std::function<void(const std::string&)> make;
         const char* expected;
@@ -99,7 +102,10 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
         {"old.pptx", [&](const std::string& p) { std::ofstream(p) << ole + utf16("PowerPoint Document"); },
          "legacy PowerPoint 97-2003 presentation"},
         {"doc.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, word_parts()); }, "is a Word document"},
-        {"nomain.pptx", [](const std::string& p) { velmora::testing::write_zip(p, {{"a.xml", "<a/>"}}); },
+        {"nomain.pptx",
+         [](const std::string& p) {
+             velmora::testing::write_zip(p, {{"a.xml", "<a/>"}});
+         },
          "no package relationships"},
         {"strict.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, strict_parts); }, "Strict Open XML"},
         {"malformed.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, malformed); },
@@ -131,9 +137,8 @@ TEST_F(package_test, walks_slides_in_list_order_and_only_top_level_shapes)
 {
     auto parts = velmora::testing::deck_parts(
         {slide_xml(text_box("<a:p>" + run_xml("first") + "</a:p>")),
-         slide_xml(text_box("<a:p>" + run_xml("second") + "</a:p>") +
-                   R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" + text_box("<a:p>" + run_xml("grouped") + "</a:p>") +
-                   "</p:grpSp>" +
+         slide_xml(text_box("<a:p>" + run_xml("second") + "</a:p>") + R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" +
+                   text_box("<a:p>" + run_xml("grouped") + "</a:p>") + "</p:grpSp>" +
                    R"(<mc:AlternateContent><mc:Choice Requires="p14">)" +
                    text_box("<a:p>" + run_xml("choice") + "</a:p>") + "</mc:Choice><mc:Fallback>" +
                    text_box("<a:p>" + run_xml("fallback") + "</a:p>") +
@@ -172,8 +177,9 @@ TEST_F(package_test, matches_elements_by_namespace_not_by_prefix)
     set_shrink_on_overflow(*frame);
     save_presentation(deck, path("ns-out.pptx"));
     const std::string saved = read_zip(path("ns-out.pptx"))["ppt/slides/slide1.xml"];
-    EXPECT_NE(saved.find(R"(<bodyPr xmlns="http://schemas.openxmlformats.org/drawingml/2006/main"><normAutofit/></bodyPr>)"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(R"(<bodyPr xmlns="http://schemas.openxmlformats.org/drawingml/2006/main"><normAutofit/></bodyPr>)"),
+        std::string::npos)
         << saved;
 }
 
@@ -200,7 +206,8 @@ TEST_F(package_test, runs_are_the_text_runs_only_and_tables_give_cells_row_by_ro
 
 TEST_F(package_test, rewritten_runs_keep_their_properties_and_the_rest_of_the_package_stays_as_loaded)
 {
-    const std::string bold = R"(<a:rPr lang="en-US" b="1"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:rPr>)";
+    const std::string bold =
+        R"(<a:rPr lang="en-US" b="1"><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:rPr>)";
     auto parts = velmora::testing::deck_parts(
         {slide_xml(text_box("<a:p>" + run_xml("Hello ", bold) + "</a:p>")), slide_xml(text_box("<a:p/>"))});
     parts.emplace_back("ppt/notesSlides/notesSlide1.xml", "<keep>  me </keep>");
@@ -245,7 +252,8 @@ TEST_F(package_test, text_that_xml_cannot_hold_is_escaped_and_reads_back_unchang
 
 TEST_F(package_test, shrink_on_overflow_takes_the_autofit_place_in_the_body_properties)
 {
-    struct case_row {
+    struct case_row
+    {
         std::string body_properties;
         std::string expected;
     };
@@ -257,7 +265,8 @@ TEST_F(package_test, shrink_on_overflow_takes_the_autofit_place_in_the_body_prop
          R"(<a:bodyPr><a:normAutofit fontScale="90000"/></a:bodyPr>)"},
         {R"(<a:bodyPr><a:prstTxWarp prst="textNoShape"/><a:sp3d/></a:bodyPr>)",
          R"(<a:bodyPr><a:prstTxWarp prst="textNoShape"/><a:normAutofit/><a:sp3d/></a:bodyPr>)"},
-        {"<a:bodyPr><a:scene3d/><a:extLst/></a:bodyPr>", "<a:bodyPr><a:normAutofit/><a:scene3d/><a:extLst/></a:bodyPr>"},
+        {"<a:bodyPr><a:scene3d/><a:extLst/></a:bodyPr>",
+         "<a:bodyPr><a:normAutofit/><a:scene3d/><a:extLst/></a:bodyPr>"},
         {"", "<p:txBody><a:bodyPr><a:normAutofit/></a:bodyPr><a:lstStyle/>"},
     };
     for (const auto& row : rows) {
@@ -276,15 +285,18 @@ TEST_F(package_test, a_pptx_copy_declares_a_plain_presentation_without_macros_or
                                               "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml");
     for (auto& [name, content] : parts) {
         if (name == "[Content_Types].xml")
-            content.replace(content.find("</Types>"), 8,
-                            R"(<Override PartName="/ppt/vbaProject.bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
-                            R"(<Override PartName="/_xmlsignatures/sig1.xml" ContentType="application/vnd.openxmlformats-package.digital-signature-xmlsignature+xml"/></Types>)");
+            content.replace(
+                content.find("</Types>"), 8,
+                R"(<Override PartName="/ppt/vbaProject.bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
+                R"(<Override PartName="/_xmlsignatures/sig1.xml" ContentType="application/vnd.openxmlformats-package.digital-signature-xmlsignature+xml"/></Types>)");
         if (name == "ppt/_rels/presentation.xml.rels")
-            content.replace(content.find("</Relationships>"), 16,
-                            R"(<Relationship Id="rIdV" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)");
+            content.replace(
+                content.find("</Relationships>"), 16,
+                R"(<Relationship Id="rIdV" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)");
         if (name == "_rels/.rels")
-            content.replace(content.find("</Relationships>"), 16,
-                            R"(<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin" Target="_xmlsignatures/origin.sigs"/></Relationships>)");
+            content.replace(
+                content.find("</Relationships>"), 16,
+                R"(<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin" Target="_xmlsignatures/origin.sigs"/></Relationships>)");
     }
     parts.emplace_back("ppt/vbaProject.bin", "macros");
     parts.emplace_back("_xmlsignatures/origin.sigs", "");

@@ -115,7 +115,8 @@ void echo(const httplib::Request& request, httplib::Response& response)
 
 TEST(web_translator, joins_the_segments_of_real_answers)
 {
-    struct case_row {
+    struct case_row
+    {
         std::string body;
         std::string expected;
     };
@@ -123,7 +124,8 @@ TEST(web_translator, joins_the_segments_of_real_answers)
         {R"([[["Primero. ","First.",null,null,1],["Segundo.","Second.",null,null,1]],null,"en"])", "Primero. Segundo."},
         {R"([[["línea uno\n","line one\n",null,null,1],[null,"x"],["línea dos","line two"]],null,"en"])",
          "línea uno\nlínea dos"},
-        {"[[[\"我只想在你心中发火\",\"I just\",null,null,3,null,null,[[]\n]\n,[[[\"b3ad\",\"en_zh.md\"]\n]\n]\n]\n]\n,null,"
+        {"[[[\"我只想在你心中发火\",\"I "
+         "just\",null,null,3,null,null,[[]\n]\n,[[[\"b3ad\",\"en_zh.md\"]\n]\n]\n]\n]\n,null,"
          "\"en\",null,null,null,1.0,[]\n,[[\"en\"]\n,null,[1.0]\n,[\"en\"]\n]\n]",
          "我只想在你心中发火"},
         {R"([[["\u003cb\u003e 😀 שלום","x"]],null,"en"])", "<b> 😀 שלום"},
@@ -193,7 +195,8 @@ std::string failure_of(const translate_function& translate)
 
 TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
 {
-    struct case_row {
+    struct case_row
+    {
         int status;
         std::string body;
         int expected_calls;
@@ -202,7 +205,8 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
     const std::vector<case_row> rows = {
         {503, "<html>busy</html>", 4, "HTTP 503) after 4 attempts"},
         {429, "<html>slow down</html>", 4, "HTTP 429) after 4 attempts"},
-        {429, "<html>Our systems have detected unusual traffic from your computer network</html>", 1, "unusual traffic"},
+        {429, "<html>Our systems have detected unusual traffic from your computer network</html>", 1,
+         "unusual traffic"},
         {400, "<html>Error 400 (Bad Request)!!1</html>", 1, "HTTP 400"},
         {414, "<html>too long</html>", 1, "HTTP 414"},
         {200, "<html><body>a portal page</body></html>", 1, "not JSON"},

@@ -121,11 +121,13 @@ void serve(int client, long& served, long fail_after)
         ++served;
         std::string response;
         if (fail_after >= 0 && served > fail_after) {
-            const std::string page = "<html>Our systems have detected unusual traffic from your computer network.</html>";
+            const std::string page =
+                "<html>Our systems have detected unusual traffic from your computer network.</html>";
             response = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
                        std::to_string(page.size()) + "\r\n\r\n" + page;
         } else {
-            std::string json = "[[[" + json_string(text + "-译") + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
+            std::string json =
+                "[[[" + json_string(text + "-译") + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                        std::to_string(json.size()) + "\r\n\r\n" + json;
         }

@@ -20,7 +20,8 @@ using testing::run_xml;
 using testing::slide_xml;
 using testing::text_box;
 
-struct fake_process {
+struct fake_process
+{
     pid_t pid = -1;
     int port = 0;
     explicit fake_process(const std::vector<std::string>& extra = {})
@@ -55,7 +56,8 @@ struct fake_process {
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
-struct run_result {
+struct run_result
+{
     int status;
     std::string out;
     std::string err;
@@ -115,21 +117,24 @@ TEST_F(headless_test, translates_a_deck_and_reports_success)
     fake_process service;
     testing::write_deck(path("演示 a=b.v2.pptx"),
                         {slide_xml(text_box("<a:p>" + run_xml("Hello") + run_xml("world") + "</a:p>"))});
-    auto result = run_headless({"--source", "英语", "--target", "法语", "--service", service.url(),
-                                path("演示 a=b.v2.pptx")},
-                               folder);
+    auto result = run_headless(
+        {"--source", "英语", "--target", "法语", "--service", service.url(), path("演示 a=b.v2.pptx")}, folder);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n"
-                          "成功!: 翻译完毕,文件已保存至源文件目录\n");
+    EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') +
+                              "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n"
+                              "成功!: 翻译完毕,文件已保存至源文件目录\n");
     EXPECT_EQ(run_texts(path("演示 a=b.v2_已翻译-译.pptx")),
               (std::vector<std::string>{"Hello(Hello-译)", "world(world-译)"}));
 }
 
 TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
 {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--target", "French", "x.pptx"}, {"--source", "自动检测 ", "x.pptx"}, {"--target", "自动检测", "x.pptx"},
-             {"--verbose", "x.pptx"}, {}, {"--service"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--target", "French", "x.pptx"},
+                                                                       {"--source", "自动检测 ", "x.pptx"},
+                                                                       {"--target", "自动检测", "x.pptx"},
+                                                                       {"--verbose", "x.pptx"},
+                                                                       {},
+                                                                       {"--service"}}) {
         auto result = run_headless(arguments, folder);
         EXPECT_EQ(result.status, 2) << result.err;
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
@@ -199,7 +204,8 @@ TEST_F(headless_test, every_corpus_presentation_gets_exactly_one_annotation_per_
         const auto stored_before = testing::stored_entries(path(name));
         const auto stored_after = testing::stored_entries(copy);
         for (const auto& [part, stored] : stored_after) {
-            if (part.rfind("ppt/slides/slide", 0) == 0 || part == "[Content_Types].xml" || part.find("_rels/") != std::string::npos)
+            if (part.rfind("ppt/slides/slide", 0) == 0 || part == "[Content_Types].xml" ||
+                part.find("_rels/") != std::string::npos)
                 continue;
             EXPECT_TRUE(stored_before.count(part) && stored_before.at(part) == stored) << part;
         }

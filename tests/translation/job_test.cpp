@@ -39,8 +39,15 @@ std::string progress(const std::vector<std::string>& percentages)
 TEST(percentage, is_the_shortest_fixed_text_of_the_exact_quotient)
 {
     const std::vector<std::tuple<long long, long long, std::string>> rows = {
-        {0, 4, "0.0"},   {1, 4, "25.0"},  {3, 8, "37.5"}, {8, 8, "100.0"}, {1, 3, "33.333333333333336"},
-        {2, 3, "66.66666666666667"}, {7, 10, "70.0"}, {1, 7, "14.285714285714286"}, {0, 0, "100.0"},
+        {0, 4, "0.0"},
+        {1, 4, "25.0"},
+        {3, 8, "37.5"},
+        {8, 8, "100.0"},
+        {1, 3, "33.333333333333336"},
+        {2, 3, "66.66666666666667"},
+        {7, 10, "70.0"},
+        {1, 7, "14.285714285714286"},
+        {0, 0, "100.0"},
     };
     for (const auto& [now, total, text] : rows)
         EXPECT_EQ(percentage_text(now, total), text) << now << "/" << total;
@@ -69,10 +76,12 @@ TEST_F(job_test, annotates_every_run_inside_itself_and_leaves_breaks_and_fields)
     process_ppt(job.context, path("in.pptx"), path("out.pptx"));
 
     const std::string slide = saved_slide(path("out.pptx"));
-    EXPECT_NE(slide.find("<a:r>" + bold + "<a:t>Hello (Hello -T)</a:t></a:r><a:br/><a:r>" + link +
-                         "<a:t>world(world-T)</a:t></a:r>" +
-                         R"(<a:fld id="{X}" type="slidenum"><a:t>3</a:t></a:fld><a:r><a:rPr lang="en-US"/><a:t>()</a:t></a:r>)"),
-              std::string::npos)
+    EXPECT_NE(
+        slide.find(
+            "<a:r>" + bold + "<a:t>Hello (Hello -T)</a:t></a:r><a:br/><a:r>" + link +
+            "<a:t>world(world-T)</a:t></a:r>" +
+            R"(<a:fld id="{X}" type="slidenum"><a:t>3</a:t></a:fld><a:r><a:rPr lang="en-US"/><a:t>()</a:t></a:r>)"),
+        std::string::npos)
         << slide;
     ASSERT_EQ(job.requests.size(), 3u);
     EXPECT_EQ(job.requests[0].text, "Hello ");
@@ -97,15 +106,13 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
     EXPECT_NE(slide.find("<a:t>two</a:t>"), std::string::npos);
     EXPECT_NE(slide.find("<a:t>three(three-T)</a:t>"), std::string::npos);
     EXPECT_NE(slide.find("<a:bodyPr><a:normAutofit/></a:bodyPr>"), std::string::npos);
-    EXPECT_EQ(job.console.str(),
-              progress({"100.0"}) + "警告:1 处文本翻译失败,已保留原文 (the service refused)\n");
+    EXPECT_EQ(job.console.str(), progress({"100.0"}) + "警告:1 处文本翻译失败,已保留原文 (the service refused)\n");
     EXPECT_EQ(job.boxes.size(), 1u);
 }
 
 TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
 {
-    testing::write_deck(path("in.pptx"),
-                        {slide_xml(text_box("<a:p>" + run_xml("a") + run_xml("b") + "</a:p>"))});
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("a") + run_xml("b") + "</a:p>"))});
     job.answer = [this](const std::string& text) {
         job.target = "english"; // an unknown name: every later lookup fails
         return text;
@@ -117,8 +124,8 @@ TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
 
 TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
 {
-    const std::string group = R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" + text_box("<a:p>" + run_xml("inner") + "</a:p>") +
-                              "</p:grpSp>";
+    const std::string group =
+        R"(<p:grpSp><p:nvGrpSpPr/><p:grpSpPr/>)" + text_box("<a:p>" + run_xml("inner") + "</a:p>") + "</p:grpSp>";
     const std::string chart = R"(<p:graphicFrame><a:graphic><a:graphicData uri="chart"><c:chart xmlns:c="urn:c"/>)"
                               R"(</a:graphicData></a:graphic></p:graphicFrame>)";
     const std::string table = table_frame({{"<a:p>" + run_xml("r1c1") + "</a:p>", "<a:p>" + run_xml("r1c2") + "</a:p>"},
@@ -127,8 +134,8 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
     const std::string connector = "<p:cxnSp/>";
     std::string hidden = slide_xml(text_box("<a:p>" + run_xml("hidden") + "</a:p>"));
     hidden.replace(hidden.find("<p:sld "), 7, R"(<p:sld show="0" )");
-    auto parts = testing::deck_parts({slide_xml(group + chart + picture), slide_xml(""),
-                                      slide_xml(table + connector), hidden});
+    auto parts =
+        testing::deck_parts({slide_xml(group + chart + picture), slide_xml(""), slide_xml(table + connector), hidden});
     parts.emplace_back("ppt/notesSlides/notesSlide1.xml", "<p:notes>untouched</p:notes>");
     testing::write_zip(path("in.pptx"), parts);
     process_ppt(job.context, path("in.pptx"), path("out.pptx"));
@@ -144,14 +151,16 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
     EXPECT_EQ(first.find("normAutofit"), std::string::npos);
     const std::string third = saved_slide(path("out.pptx"), 3);
     size_t autofits = 0;
-    for (size_t at = third.find("<a:normAutofit/>"); at != std::string::npos; at = third.find("<a:normAutofit/>", at + 1))
+    for (size_t at = third.find("<a:normAutofit/>"); at != std::string::npos;
+         at = third.find("<a:normAutofit/>", at + 1))
         ++autofits;
     EXPECT_EQ(autofits, 4u); // every cell, the empty one too
     EXPECT_EQ(read_zip(path("out.pptx"))["ppt/notesSlides/notesSlide1.xml"], "<p:notes>untouched</p:notes>");
     const auto before = testing::stored_entries(path("in.pptx"));
     const auto after = testing::stored_entries(path("out.pptx"));
     EXPECT_TRUE(before.at("ppt/slides/slide2.xml") == after.at("ppt/slides/slide2.xml"));
-    EXPECT_EQ(job.boxes, (std::vector<std::pair<std::string, std::string>>{{"成功!", "翻译完毕,文件已保存至源文件目录"}}));
+    EXPECT_EQ(job.boxes,
+              (std::vector<std::pair<std::string, std::string>>{{"成功!", "翻译完毕,文件已保存至源文件目录"}}));
 }
 
 TEST_F(job_test, a_deck_without_slides_writes_only_the_completion_lines)

@@ -12,8 +12,10 @@
 namespace velmora::testing {
 
 // A job whose service answers "<text>-T" and records every request.
-struct fake_job {
-    struct request {
+struct fake_job
+{
+    struct request
+    {
         std::string text, source, target;
     };
     std::vector<request> requests;

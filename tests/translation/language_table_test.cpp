@@ -9,12 +9,14 @@ namespace {
 
 TEST(language_table, gives_the_codes_of_the_tricky_entries)
 {
+    // clang-format off
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"自动检测", "auto"}, {"简体中文", "zh-cn"},    {"繁体中文", "zh-tw"},        {"英语", "en"},
         {"javanese", "jw"},   {"hebrew", "he"},        {"filipino", "tl"},           {"hmong", "hmn"},
         {"cebuano", "ceb"},   {"hawaiian", "haw"},     {"haitian creole", "ht"},     {"kurdish (kurmanji)", "ku"},
         {"myanmar (burmese)", "my"}, {"scots gaelic", "gd"}, {"malay", "ms"},       {"malayalam", "ml"},
     };
+    // clang-format on
     for (const auto& [name, code] : rows)
         EXPECT_EQ(language_code(name), code) << name;
 }
@@ -34,10 +36,11 @@ TEST(language_table, lists_names_in_the_drop_down_order)
     const auto& target = target_languages();
     ASSERT_EQ(source.size(), 108u);
     ASSERT_EQ(target.size(), 107u);
-    const std::vector<std::string> source_head = {"自动检测", "英语", "简体中文", "俄语", "德语", "法语",
-                                                  "日语", "阿拉伯语", "西班牙语", "意大利语", "繁体中文", "afrikaans"};
-    const std::vector<std::string> target_head = {"简体中文", "繁体中文", "英语", "俄语", "德语", "法语",
-                                                  "日语", "阿拉伯语", "西班牙语", "意大利语", "afrikaans"};
+    const std::vector<std::string> source_head = {"自动检测", "英语",     "简体中文", "俄语",
+                                                  "德语",     "法语",     "日语",     "阿拉伯语",
+                                                  "西班牙语", "意大利语", "繁体中文", "afrikaans"};
+    const std::vector<std::string> target_head = {"简体中文", "繁体中文", "英语",     "俄语",     "德语",     "法语",
+                                                  "日语",     "阿拉伯语", "西班牙语", "意大利语", "afrikaans"};
     EXPECT_EQ(std::vector<std::string>(source.begin(), source.begin() + 12), source_head);
     EXPECT_EQ(std::vector<std::string>(target.begin(), target.begin() + 11), target_head);
     EXPECT_EQ(source.back(), "zulu");
@@ -53,7 +56,8 @@ TEST(language_table, lists_names_in_the_drop_down_order)
 
 TEST(language_table, refuses_names_that_are_not_keys)
 {
-    for (const std::string name : {"English", "Javanese", " english", "hebrew ", "haitian  creole", "", "auto", "zh-cn"})
+    for (const std::string name :
+         {"English", "Javanese", " english", "hebrew ", "haitian  creole", "", "auto", "zh-cn"})
         EXPECT_THROW(language_code(name), translation_error) << "[" << name << "]";
 }
 

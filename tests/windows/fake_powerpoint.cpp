@@ -3,8 +3,8 @@
 // Its settings live in HKCU\Software\VelmoraFakePowerPoint: Name (the application's text form), Fail (a member
 // that fails), Log (a file that gets one line per call), Template (the .pptx that SaveAs writes).
 // Started by hand with /attach it registers itself as the running instance.
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <string>
 
@@ -27,8 +27,8 @@ void log_line(const std::wstring& line)
     const std::wstring path = setting(L"Log");
     if (path.empty())
         return;
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     const std::wstring text = line + L"\n";
@@ -40,8 +40,20 @@ void log_line(const std::wstring& line)
     CloseHandle(file);
 }
 
-enum class kind { application, presentations, presentation };
-enum member : DISPID { name = DISPID_VALUE, visible = 1, presentations_member = 2, open = 3, save_as = 4 };
+enum class kind
+{
+    application,
+    presentations,
+    presentation
+};
+enum member : DISPID
+{
+    name = DISPID_VALUE,
+    visible = 1,
+    presentations_member = 2,
+    open = 3,
+    save_as = 4
+};
 
 LONG live_objects = 0;
 
@@ -77,11 +89,15 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
-        static const struct {
+        static const struct
+        {
             const wchar_t* text;
             DISPID id;
-        } known[] = {{L"Name", name}, {L"Visible", visible}, {L"Presentations", presentations_member},
-                     {L"Open", open}, {L"SaveAs", save_as}};
+        } known[] = {{L"Name", name},
+                     {L"Visible", visible},
+                     {L"Presentations", presentations_member},
+                     {L"Open", open},
+                     {L"SaveAs", save_as}};
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
             for (const auto& entry : known) {
@@ -96,9 +112,11 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                                      EXCEPINFO* exception, UINT*) override
     {
-        const wchar_t* member_name = id == name ? L"Name" : id == visible ? L"Visible"
+        const wchar_t* member_name = id == name                   ? L"Name"
+                                     : id == visible              ? L"Visible"
                                      : id == presentations_member ? L"Presentations"
-                                     : id == open ? L"Open" : L"SaveAs";
+                                     : id == open                 ? L"Open"
+                                                                  : L"SaveAs";
         std::wstring line = member_name;
         line += (flags & DISPATCH_PROPERTYPUT) ? L" put" : (flags & DISPATCH_METHOD) ? L" call" : L" get";
         for (UINT i = parameters ? parameters->cArgs : 0; i > 0; --i) {
