@@ -1,9 +1,10 @@
 // PowerPoint automation on Windows: late-bound IDispatch through ole32/oleaut32.
 #include "powerpoint.hpp"
 
+#include <windows.h>
+
 #include <oleauto.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -64,7 +64,7 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_
 } // namespace
 
 deflate_codec::deflate_codec()
-    : compressor_(libdeflate_alloc_compressor(6)), decompressor_(libdeflate_alloc_decompressor())
+    : compressor_(libdeflate_alloc_compressor(1)), decompressor_(libdeflate_alloc_decompressor())
 {
     if (!compressor_ || !decompressor_) {
         libdeflate_free_compressor(compressor_);

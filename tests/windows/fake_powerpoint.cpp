@@ -3,8 +3,9 @@
 // Its settings live in HKCU\Software\VelmoraFakePowerPoint: Name (the application's text form), Fail (a member
 // that fails), Log (a file that gets one line per call), Template (the .pptx that SaveAs writes).
 // Started by hand with /attach it registers itself as the running instance.
-#include <oleauto.h>
 #include <windows.h>
+
+#include <oleauto.h>
 
 #include <string>
 

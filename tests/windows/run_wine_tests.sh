@@ -27,15 +27,23 @@ libs=(-lole32 -loleaut32 -luuid)
     -o "$work/bin/com_scenarios.exe" "${libs[@]}" || exit 1
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+# A fresh prefix is sometimes not ready after the first boot: boot again until a program runs in it.
+for attempt in 1 2 3; do
+    wineboot -i >>"$work/wine.log" 2>&1
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$work/wine.log" 2>&1
+    wineserver -w
+    [ "$(wine "$work/bin/com_scenarios.exe" 2>>"$work/wine.log" | tr -d '\r')" = "usage: com_scenarios detect | convert LEGACY-PATH" ] && break
+    echo "the Wine prefix is not ready (attempt $attempt); see $work/wine.log"
+    wineserver -k 2>/dev/null
+    sleep 2
+done
 winpath() { winepath -w "$1" 2>/dev/null; }
 clsid='{6C1B8F2E-5A3D-4E7B-9C1A-2F4D6E8A0B11}'
 fake_key='HKCU\Software\VelmoraFakePowerPoint'
 log="$work/calls.log"
 set_fake() { wine reg add "$fake_key" /v "$1" /d "$2" /f >/dev/null 2>&1; }
-scenario() { wine "$work/bin/com_scenarios.exe" "$@" 2>/dev/null | tr -d '\r'; }
+scenario() { wine "$work/bin/com_scenarios.exe" "$@" 2>>"$work/wine.log" | tr -d '\r'; }
 register() {
     wine reg add 'HKCR\PowerPoint.Application\CLSID' /ve /d "$clsid" /f >/dev/null 2>&1
     wine reg add "HKCR\\CLSID\\$clsid\\LocalServer32" /ve /d "$1" /f >/dev/null 2>&1
@@ -117,4 +125,5 @@ server_gone
 wineserver -k 2>/dev/null
 
 echo "$failures failure(s)"
+[ "$failures" -eq 0 ] || { echo "--- Wine's messages:"; tail -n 40 "$work/wine.log"; }
 [ "$failures" -eq 0 ]
