@@ -27,11 +27,7 @@ int main(int argc, char** argv)
     long long runs_done = 0;
     for (const auto& s : slides(deck)) {
         for (const auto& shape : top_level_shapes(s)) {
-            std::vector<text_frame> frames;
-            if (auto frame = shape_text_frame(shape))
-                frames.push_back(*frame);
-            for (const auto& cell : table_cells(shape))
-                frames.push_back(cell);
+            const auto frames = frames_of(shape);
             for (const auto& frame : frames) {
                 for (auto paragraph : paragraphs(frame)) {
                     for (const auto& r : runs(frame, paragraph)) {

@@ -18,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         velmora::pptx::presentation deck = velmora::pptx::load_presentation(path);
         for (const auto& s : velmora::pptx::slides(deck)) {
             for (const auto& shape : velmora::pptx::top_level_shapes(s)) {
-                std::vector<velmora::pptx::text_frame> frames = velmora::pptx::table_cells(shape);
-                if (auto frame = velmora::pptx::shape_text_frame(shape))
-                    frames.push_back(*frame);
-                for (const auto& frame : frames) {
+                for (const auto& frame : velmora::pptx::frames_of(shape)) {
                     for (auto paragraph : velmora::pptx::paragraphs(frame)) {
                         for (const auto& r : velmora::pptx::runs(frame, paragraph))
                             velmora::pptx::set_run_text(r, velmora::pptx::run_text(r) + "(x)");

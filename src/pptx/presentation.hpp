@@ -85,6 +85,9 @@ bool holds_table(const shape& s);
 // The text bodies of a table's cells, row by row and left to right; cells without a body are passed by.
 std::vector<text_frame> table_cells(const shape& s);
 
+// The frames a visit of the shape annotates: its own text frame, then its table's cells.
+std::vector<text_frame> frames_of(const shape& s);
+
 std::vector<pugi::xml_node> paragraphs(const text_frame& frame);
 
 // The a:r children of a paragraph; line breaks and fields are not runs.

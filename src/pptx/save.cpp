@@ -73,10 +73,7 @@ public:
             throw pptx_error("save: cannot read the part /" + part + " of \"" + file_name_ + "\"");
         auto doc = std::make_unique<pugi::xml_document>();
         boms_[part] = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
-        if (!doc->load_buffer(content.data(), content.size(),
-                              pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
-                                  pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi,
-                              pugi::encoding_utf8))
+        if (!doc->load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8))
             throw pptx_error("save: the part /" + part + " of \"" + file_name_ + "\" is not well-formed XML");
         return doc;
     }
@@ -120,13 +117,6 @@ private:
     std::map<std::string, bool> boms_;
     deflate_codec codec_;
 };
-
-std::string rels_part_of(const std::string& part)
-{
-    auto slash = part.rfind('/');
-    return (slash == std::string::npos ? std::string() : part.substr(0, slash + 1)) + "_rels/" +
-           (slash == std::string::npos ? part : part.substr(slash + 1)) + ".rels";
-}
 
 std::string folder_of(const std::string& part)
 {

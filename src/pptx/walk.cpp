@@ -107,6 +107,16 @@ std::vector<text_frame> table_cells(const shape& s)
     return cells;
 }
 
+std::vector<text_frame> frames_of(const shape& s)
+{
+    std::vector<text_frame> frames;
+    if (auto frame = shape_text_frame(s))
+        frames.push_back(*frame);
+    for (const auto& cell : table_cells(s))
+        frames.push_back(cell);
+    return frames;
+}
+
 std::vector<pugi::xml_node> paragraphs(const text_frame& frame)
 {
     std::vector<pugi::xml_node> result;

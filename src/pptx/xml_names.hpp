@@ -17,6 +17,19 @@ inline constexpr const char* content_types = "http://schemas.openxmlformats.org/
 inline constexpr const char* strict_prefix = "http://purl.oclc.org/ooxml/";
 } // namespace ns
 
+// How every part is parsed: whitespace-only text is kept (a run whose text is one blank must not vanish), and
+// comments and processing instructions survive a save.
+inline constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
+                                          pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
+
+// The relationships part of a part: "ppt/slides/slide1.xml" -> "ppt/slides/_rels/slide1.xml.rels".
+inline std::string rels_part_of(const std::string& part)
+{
+    const auto slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    return folder + "_rels/" + (slash == std::string::npos ? part : part.substr(slash + 1)) + ".rels";
+}
+
 // The part of a qualified name after its prefix.
 inline const char* local_name(const char* qualified)
 {

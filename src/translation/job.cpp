@@ -93,12 +93,9 @@ void process_ppt(job_context& context, const std::string& fileopen, const std::s
 
     for (const auto& slide : all_slides) {
         for (const auto& shape : pptx::top_level_shapes(slide)) {
-            if (auto frame = pptx::shape_text_frame(shape))
-                plus_text(context, *frame);
-            if (pptx::holds_table(shape)) {
-                for (const auto& cell : pptx::table_cells(shape))
-                    plus_text(context, cell);
-            }
+            // Its text frame, then, for a table, every cell row by row.
+            for (const auto& frame : pptx::frames_of(shape))
+                plus_text(context, frame);
             ++now_process;
         }
         write(context, "翻译进度:" + std::string(19, ' ') + "\r");

@@ -47,10 +47,8 @@ std::vector<text_frame> visited_frames(const presentation& deck, long long* shap
     for (const auto& s : slides(deck)) {
         for (const auto& sh : top_level_shapes(s)) {
             ++*shapes;
-            if (auto frame = shape_text_frame(sh))
-                frames.push_back(*frame);
-            for (const auto& cell : table_cells(sh))
-                frames.push_back(cell);
+            for (const auto& frame : frames_of(sh))
+                frames.push_back(frame);
         }
     }
     return frames;

@@ -31,11 +31,7 @@ std::vector<std::string> texts_of(const presentation& deck)
     std::vector<std::string> texts;
     for (const auto& s : slides(deck)) {
         for (const auto& sh : top_level_shapes(s)) {
-            std::vector<text_frame> frames;
-            if (auto frame = shape_text_frame(sh))
-                frames.push_back(*frame);
-            for (const auto& cell : table_cells(sh))
-                frames.push_back(cell);
+            const auto frames = frames_of(sh);
             for (const auto& frame : frames) {
                 for (auto paragraph : paragraphs(frame)) {
                     for (const auto& r : runs(frame, paragraph))

@@ -96,11 +96,7 @@ std::vector<std::string> run_texts(const std::string& file)
     pptx::presentation deck = pptx::load_presentation(file);
     for (const auto& s : pptx::slides(deck)) {
         for (const auto& sh : pptx::top_level_shapes(s)) {
-            std::vector<pptx::text_frame> frames;
-            if (auto frame = pptx::shape_text_frame(sh))
-                frames.push_back(*frame);
-            for (const auto& cell : pptx::table_cells(sh))
-                frames.push_back(cell);
+            const auto frames = pptx::frames_of(sh);
             for (const auto& frame : frames) {
                 for (auto paragraph : pptx::paragraphs(frame)) {
                     for (const auto& r : pptx::runs(frame, paragraph))
