@@ -4,6 +4,12 @@
 
 #include <curl/curl.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 #include <algorithm>
 #include <iostream>
 #include <vector>
@@ -13,6 +19,28 @@ namespace {
 constexpr const char* usage =
     "usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...\n"
     "  NAME is a language's display name as the drop-down lists offer it (defaults: 自动检测, 简体中文)\n";
+
+// The arguments as UTF-8: on Windows main's narrow arguments are in the ANSI code page, so they are read anew.
+std::vector<std::string> utf8_arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), bytes, nullptr, nullptr);
+        arguments.push_back(text);
+    }
+    LocalFree(wide);
+    (void)argc;
+    return arguments;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
 
 int usage_error(const std::string& message)
 {
@@ -24,16 +52,20 @@ int usage_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    const std::vector<std::string> args = utf8_arguments(argc, argv);
     std::string source = "自动检测";
     std::string target = "简体中文";
     velmora::web_client_options options;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& argument = args[i];
         if (argument == "--source" || argument == "--target" || argument == "--service") {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 return usage_error(argument + " needs a value");
-            const std::string value = argv[++i];
+            const std::string value = args[++i];
             (argument == "--source" ? source : argument == "--target" ? target : options.base_url) = value;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             return usage_error("unknown option " + argument);
