@@ -97,9 +97,14 @@ public:
         long long declared = 0;
         for (zip_int64_t i = 0; i < entries; ++i) {
             zip_stat_t stat;
-            if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
-                (stat.valid & ZIP_STAT_SIZE))
+            if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+                continue;
+            if (stat.valid & ZIP_STAT_SIZE)
                 declared += static_cast<long long>(stat.size);
+            // No entry can hold more compressed bytes than the whole file.
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > bytes.size())
+                throw pptx_error(in_quotes(name) + " is damaged: the entry " + (stat.name ? stat.name : "?") +
+                                 " claims more compressed bytes than the file holds");
             if (declared > max_total_bytes)
                 throw pptx_error(in_quotes(name) +
                                  " declares more than 4 GiB of uncompressed content: refused as a possible zip bomb");
