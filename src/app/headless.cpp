@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         if (argument == "--source" || argument == "--target" || argument == "--service") {
             if (i + 1 >= args.size())
                 return usage_error(argument + " needs a value");
-            const std::string value = args[++i];
+            const std::string& value = args[++i];
             (argument == "--source" ? source : argument == "--target" ? target : options.base_url) = value;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             return usage_error("unknown option " + argument);

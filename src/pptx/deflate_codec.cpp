@@ -94,7 +94,7 @@ zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::string& 
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
     if (!zip_source)
         throw pptx_error("save: " + std::string(zip_strerror(archive)));
-    source.release(); // freed by the callback's ZIP_SOURCE_FREE
+    (void)source.release(); // freed by the callback's ZIP_SOURCE_FREE
     return zip_source;
 }
 

@@ -320,7 +320,7 @@ zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string&
         zip_source_keep(source.get());
         *source_out = source.get();
     }
-    source.release(); // the archive owns the source now
+    (void)source.release(); // the archive owns the source now
     return archive;
 }
 

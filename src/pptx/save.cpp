@@ -290,7 +290,7 @@ void save_presentation(const presentation& deck, const std::string& utf8_path)
 
     if (zip_close(archive.get()) != 0)
         throw pptx_error("save: cannot build the package for \"" + utf8_path + "\": " + zip_strerror(archive.get()));
-    archive.release(); // zip_close freed it
+    (void)archive.release(); // zip_close freed it
     write_atomically(read_source(kept_source.get()), utf8_path);
 }
 
