@@ -191,31 +191,32 @@ void set_visible(const object& application, int value)
     invoke(dispatch_of(application), "Visible", DISPATCH_PROPERTYPUT, arguments, nullptr);
 }
 
+// Calls a method whose one argument is a path, passed as a BSTR.
+void call_with_path(IDispatch* target, const std::string& method, const std::string& path, VARIANT* result)
+{
+    bstr wide_path(path);
+    std::vector<VARIANT> arguments(1);
+    VariantInit(&arguments[0]);
+    arguments[0].vt = VT_BSTR;
+    arguments[0].bstrVal = wide_path.value;
+    invoke(target, method, DISPATCH_METHOD, arguments, result);
+}
+
 object open_presentation(const object& application, const std::string& path)
 {
     std::vector<VARIANT> none;
     variant collection;
     invoke(dispatch_of(application), "Presentations", DISPATCH_PROPERTYGET, none, &collection.value);
     object presentations = dispatch_result(collection.value, "Presentations");
-    bstr wide_path(path);
-    std::vector<VARIANT> arguments(1);
-    VariantInit(&arguments[0]);
-    arguments[0].vt = VT_BSTR;
-    arguments[0].bstrVal = wide_path.value;
     variant opened;
-    invoke(dispatch_of(presentations), "Open", DISPATCH_METHOD, arguments, &opened.value);
+    call_with_path(dispatch_of(presentations), "Open", path, &opened.value);
     return dispatch_result(opened.value, "Open");
 }
 
 void save_as(const object& presentation, const std::string& path)
 {
-    bstr wide_path(path);
-    std::vector<VARIANT> arguments(1);
-    VariantInit(&arguments[0]);
-    arguments[0].vt = VT_BSTR;
-    arguments[0].bstrVal = wide_path.value;
     variant ignored;
-    invoke(dispatch_of(presentation), "SaveAs", DISPATCH_METHOD, arguments, &ignored.value);
+    call_with_path(dispatch_of(presentation), "SaveAs", path, &ignored.value);
 }
 
 void run_command(const std::string& command_line)
