@@ -77,8 +77,17 @@ void change_format(job_context& context, const std::string& filepath)
     } else {
         context.change_form = false;
     }
-    const std::string answer = context.translate("已翻译", "zh-cn", language_code(context.target_name()));
-    process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)));
+    try {
+        const std::string answer = context.translate("已翻译", "zh-cn", language_code(context.target_name()));
+        process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)));
+    } catch (...) {
+        // The converted copy has a hidden name of our own, of no use to the user: a failed job does not leave it.
+        if (context.change_form && load_path != filepath) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::u8path(load_path), ignored);
+        }
+        throw;
+    }
 }
 
 void process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave)

@@ -211,6 +211,12 @@ TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_delet
     EXPECT_EQ(testing::read_file(path("talk.ppt")), "legacy bytes");
     EXPECT_EQ(testing::read_file(path("talk.pptx")), "a file of the user's");
 
+    // A job that fails after the conversion does not leave the hidden converted copy behind.
+    job.answer = [](const std::string&) -> std::string { throw translation_error("service unreachable"); };
+    EXPECT_THROW(change_format(job.context, path("talk.ppt")), translation_error);
+    EXPECT_FALSE(fs::exists(path(".~talk.ppt.tmp.pptx")));
+    EXPECT_EQ(testing::read_file(path("talk.pptx")), "a file of the user's");
+
     // The road depends on the last character alone: an upper-case .PPTX is converted too.
     converted.clear();
     EXPECT_THROW(
