@@ -101,10 +101,16 @@ public:
                 continue;
             if (stat.valid & ZIP_STAT_SIZE)
                 declared += static_cast<long long>(stat.size);
-            // No entry can hold more compressed bytes than the whole file.
+            // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
+            // largest ratio (about 1:1032): memory is never reserved for a size that cannot be real.
+            const std::string entry = stat.name ? stat.name : "?";
             if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > bytes.size())
-                throw pptx_error(in_quotes(name) + " is damaged: the entry " + (stat.name ? stat.name : "?") +
+                throw pptx_error(in_quotes(name) + " is damaged: the entry " + entry +
                                  " claims more compressed bytes than the file holds");
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_SIZE) &&
+                stat.size > stat.comp_size * 1100 + 4096)
+                throw pptx_error(in_quotes(name) + " is damaged: the entry " + entry +
+                                 " declares an uncompressed size its compressed bytes cannot hold");
             if (declared > max_total_bytes)
                 throw pptx_error(in_quotes(name) +
                                  " declares more than 4 GiB of uncompressed content: refused as a possible zip bomb");

@@ -127,7 +127,9 @@ TEST_F(package_test, refuses_an_archive_that_declares_absurd_sizes_before_inflat
     std::string size_bomb = bytes;
     size_bomb.replace(central + 24, 4, "\xF0\xFF\xFF\xFF");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << size_bomb;
-    EXPECT_NE(load_error(file).find("zip bomb"), std::string::npos) << load_error(file);
+    EXPECT_NE(load_error(file).find("declares an uncompressed size its compressed bytes cannot hold"),
+              std::string::npos)
+        << load_error(file);
     // Found by fuzzing: an entry claiming 3.5 GB of compressed bytes in a 48 KB file made the reader allocate them.
     const std::string lie = VELMORA_SOURCE_DIR "/tests/pptx/data/fuzz-oversized-compressed-size.pptx";
     EXPECT_NE(load_error(lie).find("claims more compressed bytes than the file holds"), std::string::npos)
