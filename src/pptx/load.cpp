@@ -175,45 +175,6 @@ private:
     long long read_total_ = 0;
 };
 
-// Resolves a relationship target against the folder of the part that holds the relationship.
-std::string resolve_target(const std::string& source_part, const std::string& target)
-{
-    std::string joined;
-    if (!target.empty() && target[0] == '/') {
-        joined = target.substr(1);
-    } else {
-        auto slash = source_part.rfind('/');
-        joined = (slash == std::string::npos ? std::string() : source_part.substr(0, slash + 1)) + target;
-    }
-    std::vector<std::string> segments;
-    size_t start = 0;
-    while (start <= joined.size()) {
-        size_t end = joined.find('/', start);
-        if (end == std::string::npos)
-            end = joined.size();
-        std::string segment = joined.substr(start, end - start);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        start = end + 1;
-    }
-    std::string resolved;
-    for (const auto& segment : segments)
-        resolved += (resolved.empty() ? "" : "/") + segment;
-    return resolved;
-}
-
-std::string rels_part_of(const std::string& part)
-{
-    auto slash = part.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder + "_rels/" + file + ".rels";
-}
-
 struct relationship
 {
     std::string type;

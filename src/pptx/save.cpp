@@ -118,12 +118,6 @@ private:
     deflate_codec codec_;
 };
 
-std::string folder_of(const std::string& part)
-{
-    auto slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
 // Drops the relationships of the given type from a .rels part; gives the removed targets as part names.
 std::vector<std::string> drop_relationships(package_editor& editor, const std::string& source_part, const char* type)
 {
@@ -138,7 +132,7 @@ std::vector<std::string> drop_relationships(package_editor& editor, const std::s
         if (is_element(child, ns::package_rels, "Relationship") &&
             std::strcmp(child.attribute("Type").value(), type) == 0) {
             std::string target = child.attribute("Target").value();
-            targets.push_back(target.rfind('/', 0) == 0 ? target.substr(1) : folder_of(source_part) + target);
+            targets.push_back(resolve_target(source_part, target));
             root.remove_child(child);
         }
         child = next;
@@ -190,9 +184,9 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
             if (editor.has(vba_rels)) {
                 auto doc = editor.parse(vba_rels);
                 for (pugi::xml_node rel : doc->document_element().children()) {
-                    std::string t = rel.attribute("Target").value();
-                    if (!t.empty() && std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
-                        removed.insert(lower(t[0] == '/' ? t.substr(1) : folder_of(vba) + t));
+                    const std::string part_target = rel.attribute("Target").value();
+                    if (!part_target.empty() && std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
+                        removed.insert(lower(resolve_target(vba, part_target)));
                 }
             }
         }
@@ -200,8 +194,9 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
     if (edited || set_main_type) {
         for (const auto& origin : drop_relationships(editor, "", signature_origin_type)) {
             removed.insert(lower(origin));
+            const std::string signature_folder = lower(folder_of(origin));
             for (const auto& entry : editor.names()) {
-                if (lower(entry).rfind(lower(folder_of(origin)), 0) == 0 && !folder_of(origin).empty())
+                if (!signature_folder.empty() && lower(entry).rfind(signature_folder, 0) == 0)
                     removed.insert(lower(entry));
             }
         }

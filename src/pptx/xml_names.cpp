@@ -1,5 +1,7 @@
 #include "xml_names.hpp"
 
+#include <vector>
+
 namespace velmora::pptx {
 
 const char* namespace_uri(pugi::xml_node node, const char* qualified_name)
@@ -68,6 +70,30 @@ std::string prefix_for(pugi::xml_node node, const char* uri, bool* found)
     }
     *found = false;
     return {};
+}
+
+std::string resolve_target(const std::string& source_part, const std::string& target)
+{
+    const std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : folder_of(source_part) + target;
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t end = joined.find('/', start);
+        if (end == std::string::npos)
+            end = joined.size();
+        std::string segment = joined.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string resolved;
+    for (const auto& segment : segments)
+        resolved += (resolved.empty() ? "" : "/") + segment;
+    return resolved;
 }
 
 } // namespace velmora::pptx

@@ -22,13 +22,23 @@ inline constexpr const char* strict_prefix = "http://purl.oclc.org/ooxml/";
 inline constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
                                           pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
 
+// The folder of a part, with its trailing slash: "ppt/slides/slide1.xml" -> "ppt/slides/".
+inline std::string folder_of(const std::string& part)
+{
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
 // The relationships part of a part: "ppt/slides/slide1.xml" -> "ppt/slides/_rels/slide1.xml.rels".
 inline std::string rels_part_of(const std::string& part)
 {
-    const auto slash = part.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    return folder + "_rels/" + (slash == std::string::npos ? part : part.substr(slash + 1)) + ".rels";
+    const std::string folder = folder_of(part);
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
 }
+
+// Resolves a relationship target ("../slides/slide1.xml", "/ppt/slides/slide1.xml") against the folder of the part
+// that holds the relationship; gives a part name without a leading slash.
+std::string resolve_target(const std::string& source_part, const std::string& target);
 
 // The part of a qualified name after its prefix.
 inline const char* local_name(const char* qualified)

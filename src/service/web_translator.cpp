@@ -39,10 +39,12 @@ bool is_continuation_byte(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-size_t count_chars(const std::string& text)
+// Characters (code points) in text from position start on, without copying it.
+size_t count_chars(const std::string& text, size_t start)
 {
-    return static_cast<size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
+    return static_cast<size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) {
+        return !is_continuation_byte(static_cast<unsigned char>(c));
+    }));
 }
 
 // Splits a long text into pieces the service accepts, preferring sentence ends, then blanks, as cut points.
@@ -50,7 +52,7 @@ std::vector<std::string> split_long_text(const std::string& text)
 {
     std::vector<std::string> pieces;
     size_t start = 0;
-    while (count_chars(text.substr(start)) > max_piece_chars) {
+    while (count_chars(text, start) > max_piece_chars) {
         size_t end = start;
         for (size_t chars = 0; end < text.size() && chars < max_piece_chars; ++chars) {
             ++end;

@@ -1,5 +1,6 @@
 #include "deck_builder.hpp"
 #include "powerpoint.hpp"
+#include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,13 +92,9 @@ TEST(check_powerpoint, only_the_exact_name_counts_and_every_failure_means_absent
     }
 }
 
-class conversion_test : public ::testing::Test
+class conversion_test : public velmora::testing::temp_folder_test
 {
 protected:
-    void SetUp() override { folder = velmora::testing::make_temp_folder("convert"); }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-    std::string folder;
     fake_automation fake;
 };
 

@@ -1,5 +1,6 @@
 #include "deck_builder.hpp"
 #include "presentation.hpp"
+#include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,8 @@ using testing::run_xml;
 using testing::slide_xml;
 using testing::text_box;
 
-class package_test : public ::testing::Test
+class package_test : public velmora::testing::temp_folder_test
 {
-protected:
-    void SetUp() override { folder = velmora::testing::make_temp_folder("pptx"); }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-
-    std::string folder;
 };
 
 std::vector<std::string> texts_of(const presentation& deck)

@@ -1,6 +1,7 @@
 // End to end: velmora-headless against the lean fake service, both as real processes.
 #include "deck_builder.hpp"
 #include "presentation.hpp"
+#include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,13 +82,8 @@ run_result run_headless(const std::vector<std::string>& arguments, const std::st
     return result;
 }
 
-class headless_test : public ::testing::Test
+class headless_test : public velmora::testing::temp_folder_test
 {
-protected:
-    void SetUp() override { folder = testing::make_temp_folder("headless"); }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-    std::string folder;
 };
 
 std::vector<std::string> run_texts(const std::string& file)

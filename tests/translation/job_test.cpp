@@ -1,5 +1,6 @@
 #include "job_test_support.hpp"
 #include "language_table.hpp"
+#include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,13 @@ using testing::slide_xml;
 using testing::table_frame;
 using testing::text_box;
 
-class job_test : public ::testing::Test
+class job_test : public velmora::testing::temp_folder_test
 {
 protected:
-    void SetUp() override { folder = testing::make_temp_folder("job"); }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
     std::string saved_slide(const std::string& file, int n = 1)
     {
         return read_zip(file)["ppt/slides/slide" + std::to_string(n) + ".xml"];
     }
-
-    std::string folder;
     testing::fake_job job;
 };
 
