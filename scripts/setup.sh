@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++ clang
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev qt6-translations-l10n
     libzip-dev zipcmp zipmerge ziptool
     libpugixml-dev libdeflate-dev
     libcurl4-openssl-dev ca-certificates
@@ -19,7 +19,7 @@ packages=(
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils)
 fi
 
 missing=()

@@ -11,11 +11,25 @@
 #include <vector>
 
 namespace velmora {
+namespace {
+
+// The user's Documents folder on Windows. Elsewhere there is no C: drive and Qt would pre-fill the file name with
+// "Documents" for a folder that does not exist, so the dialog opens in the documents folder the system names.
+std::string initial_folder(program_state& state)
+{
+#ifdef _WIN32
+    return "C:/Users/" + state.login_name() + "/Documents";
+#else
+    return state.documents_folder();
+#endif
+}
+
+} // namespace
 
 void browse_button(program_state& state)
 {
     const std::string patterns = state.check_pow ? ".ppt .pptx" : ".pptx";
-    const std::string folder = "C:/Users/" + state.login_name() + "/Documents";
+    const std::string folder = initial_folder(state);
     const std::string filepath =
         state.boxes.open_file("请选择一个PPT文件", folder, "Microsoft PowerPoint 演示文稿", patterns);
     state.file_path = filepath;

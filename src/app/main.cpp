@@ -46,17 +46,19 @@ int main(int, char** argv)
     // The program reads no arguments: Qt gets none to interpret either.
     int qt_argc = 1;
     QApplication application(qt_argc, argv);
+    const auto qt_translations = velmora::install_qt_translations(application);
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);
         state.error_stream = &std::cerr;
-        state.boxes = velmora::qt_dialogs();
-        state.job.show_info = state.boxes.information;
         state.login_name = velmora::system_login_name;
+        state.documents_folder = velmora::user_documents_folder;
         velmora::start_up(
             state, std::cout, [] { return velmora::make_web_translator(); },
             [] { return velmora::powerpoint::check_powerpoint(velmora::powerpoint::system_automation()); });
         auto main_screen = velmora::create_main_screen(state);
+        state.boxes = velmora::qt_dialogs(main_screen.get());
+        state.job.show_info = state.boxes.information;
         main_screen->show();
         return application.exec();
     } catch (const std::exception& error) {

@@ -5,11 +5,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -94,8 +98,10 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
     QComboBox* combox_source = add_drop_down(window, "combox_source", source_languages(), 210, 0);
     QComboBox* combox_aim = add_drop_down(window, "combox_aim", target_languages(), 422, 0);
 
+    // A path longer than the window is cut at its edge: the tooltip shows it whole.
     state.set_visual_path = [path_lable](const std::string& text) {
         path_lable->setText(qt(text));
+        path_lable->setToolTip(qt(text));
         path_lable->adjustSize();
     };
     state.job.source_name = [combox_source] { return combox_source->currentText().toStdString(); };
@@ -120,21 +126,65 @@ QString filter_text(const std::string& label, const std::string& patterns)
     return qt(label) + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QStringLiteral(")");
 }
 
-dialogs qt_dialogs()
+namespace {
+
+// A dialog of the always-on-top window must stay above it: the owner makes it a transient of the window (centred
+// over it, stacked above it by the window manager and by Windows), the hint keeps it in the window's layer.
+void keep_above(QWidget* dialog)
+{
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+} // namespace
+
+dialogs qt_dialogs(QWidget* owner)
 {
     dialogs boxes;
-    boxes.information = [](const std::string& title, const std::string& message) {
-        QMessageBox::information(nullptr, qt(title), qt(message));
+    boxes.information = [owner](const std::string& title, const std::string& message) {
+        QMessageBox box(QMessageBox::Information, qt(title), qt(message), QMessageBox::Ok, owner);
+        keep_above(&box);
+        box.exec();
     };
-    boxes.ok_cancel = [](const std::string& title, const std::string& message) {
-        QMessageBox box(QMessageBox::Question, qt(title), qt(message), QMessageBox::Ok | QMessageBox::Cancel);
+    boxes.ok_cancel = [owner](const std::string& title, const std::string& message) {
+        QMessageBox box(QMessageBox::Question, qt(title), qt(message), QMessageBox::Ok | QMessageBox::Cancel, owner);
+        keep_above(&box);
         return box.exec() == QMessageBox::Ok;
     };
-    boxes.open_file = [](const std::string& title, const std::string& folder, const std::string& label,
-                         const std::string& patterns) {
-        return QFileDialog::getOpenFileName(nullptr, qt(title), qt(folder), filter_text(label, patterns)).toStdString();
+    boxes.open_file = [owner](const std::string& title, const std::string& folder, const std::string& label,
+                              const std::string& patterns) {
+        QFileDialog dialog(owner, qt(title), qt(folder), filter_text(label, patterns));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        keep_above(&dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().constFirst().toStdString();
     };
     return boxes;
+}
+
+std::unique_ptr<QTranslator> install_qt_translations(QCoreApplication& application)
+{
+    // Debian keeps them in Qt's translations folder; windeployqt copies them into "translations" beside the program.
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString& folder : folders) {
+        if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+            translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            application.installTranslator(translator.get());
+            return translator;
+        }
+    }
+    return nullptr;
+}
+
+std::string user_documents_folder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents.toStdString();
+    return QDir::homePath().toStdString();
 }
 
 } // namespace velmora

@@ -28,6 +28,7 @@ struct program_state
     job_context job; // the translation client, the drop-downs' names, change_form
     dialogs boxes;
     std::function<std::string()> login_name;
+    std::function<std::string()> documents_folder; // where the file dialog opens on systems other than Windows
     std::function<void(const std::string&)> set_visual_path; // what the path label shows
     std::ostream* error_stream = nullptr;
     bool handler_running = false;

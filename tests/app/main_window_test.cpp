@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -47,6 +50,7 @@ protected:
         folder = testing::make_temp_folder("gui");
         state.error_stream = &errors;
         state.login_name = [] { return std::string("alice"); };
+        state.documents_folder = [] { return std::string("/home/alice/Documents"); };
         state.boxes.information = [this](const std::string& title, const std::string& message) {
             seen.push_back("info " + title + " | " + message);
         };
@@ -161,6 +165,7 @@ TEST_F(window_test, choosing_shows_the_path_and_cancelling_blanks_it)
     click("select_button");
     EXPECT_EQ(state.file_path, chosen);
     EXPECT_EQ(widget<QLabel>("path_lable")->text().toStdString(), chosen);
+    EXPECT_EQ(widget<QLabel>("path_lable")->toolTip().toStdString(), chosen) << "a long path can be read whole";
     chosen.clear();
     click("select_button");
     EXPECT_EQ(state.file_path, "");
@@ -174,10 +179,14 @@ TEST_F(window_test, the_dialog_offers_legacy_files_only_when_powerpoint_answered
     click("select_button");
     state.check_pow = true;
     click("select_button");
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{
-                  "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .pptx",
-                  "open 请选择一个PPT文件 | C:/Users/alice/Documents | Microsoft PowerPoint 演示文稿 | .ppt .pptx"}));
+#ifdef _WIN32
+    const std::string start = "C:/Users/alice/Documents";
+#else
+    const std::string start = "/home/alice/Documents"; // there is no C: drive to open
+#endif
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "open 请选择一个PPT文件 | " + start + " | Microsoft PowerPoint 演示文稿 | .pptx",
+                        "open 请选择一个PPT文件 | " + start + " | Microsoft PowerPoint 演示文稿 | .ppt .pptx"}));
     EXPECT_EQ(filter_text("Microsoft PowerPoint 演示文稿", ".ppt .pptx"),
               QStringLiteral("Microsoft PowerPoint 演示文稿 (*.ppt *.pptx)"));
 }
@@ -232,20 +241,37 @@ TEST_F(window_test, clicks_made_while_a_job_runs_are_dropped)
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("open", 0) == 0; }), 1);
 }
 
-// Answers the next modal box from inside its event loop and records what it showed.
-void answer_modal(const std::function<void(QWidget*)>& act)
+constexpr int give_up_ms = 5000;
+
+// Answers the next modal window from inside its event loop and records what it showed. Gives up after a few
+// seconds, so that a window that never opens, or stays open after the answer, fails the test instead of hanging it.
+void answer_modal(const std::function<void(QWidget*)>& act, int waited_ms = 0)
 {
-    QTimer::singleShot(10, [act] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else
-            answer_modal(act);
+    QTimer::singleShot(10, [act, waited_ms] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            if (waited_ms >= give_up_ms)
+                ADD_FAILURE() << "no modal window opened within " << give_up_ms << " ms";
+            else
+                answer_modal(act, waited_ms + 10);
+            return;
+        }
+        act(modal);
+        QPointer<QDialog> answered(qobject_cast<QDialog*>(modal));
+        QTimer::singleShot(give_up_ms, [answered] {
+            if (QDialog* dialog = answered.data(); dialog != nullptr && !dialog->isHidden()) {
+                ADD_FAILURE() << "the modal window " << dialog->windowTitle().toStdString()
+                              << " did not close when answered";
+                dialog->done(QDialog::Rejected);
+            }
+        });
     });
 }
 
 TEST(qt_dialogs, the_real_boxes_show_only_their_title_and_message)
 {
-    dialogs boxes = qt_dialogs();
+    QWidget owner;
+    dialogs boxes = qt_dialogs(&owner);
     QString title, text;
     auto press = [&](QMessageBox::StandardButton which) {
         answer_modal([&, which](QWidget* modal) {
@@ -268,11 +294,36 @@ TEST(qt_dialogs, the_real_boxes_show_only_their_title_and_message)
     EXPECT_FALSE(boxes.ok_cancel("提示", "a\nb"));
 }
 
+TEST(qt_dialogs, boxes_belong_to_the_window_stay_on_top_and_speak_chinese)
+{
+    QWidget owner;
+    dialogs boxes = qt_dialogs(&owner);
+    QStringList buttons;
+    QWidget* parent = nullptr;
+    bool on_top = false;
+    answer_modal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        buttons = {box->button(QMessageBox::Ok)->text(), box->button(QMessageBox::Cancel)->text()};
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(boxes.ok_cancel("提示", "按下确认以开始翻译\n请注意,翻译进度将显示在命令提示符窗口中"));
+    EXPECT_EQ(parent, &owner);
+    EXPECT_TRUE(on_top);
+    // Qt's texts carry an accelerator ("确定(&O)" in some versions): compare without it.
+    for (QString& text : buttons)
+        text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
+}
+
 TEST(qt_dialogs, the_open_file_dialog_gives_the_path_or_nothing)
 {
     const std::string folder = testing::make_temp_folder("dialog");
     std::ofstream(folder + "/deck.pptx") << "x";
-    dialogs boxes = qt_dialogs();
+    QWidget owner;
+    dialogs boxes = qt_dialogs(&owner);
     QStringList filters;
     QString title;
     answer_modal([&](QWidget* modal) {
@@ -289,7 +340,11 @@ TEST(qt_dialogs, the_open_file_dialog_gives_the_path_or_nothing)
     answer_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(folder + "/deck.pptx"));
+        // As a user types the name. selectFile() leaves the name field alone while it has the focus, and then
+        // accept() finds nothing chosen and keeps the dialog open.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(folder + "/deck.pptx"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(boxes.open_file("t", folder, "Microsoft PowerPoint 演示文稿", ".ppt .pptx"), folder + "/deck.pptx");
@@ -328,7 +383,16 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The file dialog keeps its history and last folder in the user's Qt settings: the tests get settings of their
+    // own, and a system locale for which Qt has no translation, so Chinese is the one loaded.
+    const std::string settings = velmora::testing::make_temp_folder("settings");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings));
+    qputenv("LC_ALL", "C");
+    qunsetenv("LANGUAGE");
     QApplication application(argc, argv);
+    const auto translations = velmora::install_qt_translations(application);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    std::filesystem::remove_all(settings);
+    return status;
 }
