@@ -1,5 +1,6 @@
 #include "deflate_codec.hpp"
 #include "presentation.hpp"
+#include "xml_memory.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
 
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
+#include <set>
 
 namespace velmora::pptx {
 namespace {
@@ -18,13 +21,19 @@ constexpr const char* office_document_type =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 
-// Whitespace-only text is kept: a run whose text is one blank must not vanish.
-constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
-                                   pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
-
 std::string in_quotes(const std::string& file_name)
 {
     return "\"" + file_name + "\"";
+}
+
+[[noreturn]] void refuse_too_large(const std::string& name, const std::string& why)
+{
+    throw pptx_error(in_quotes(name) + " is too large to translate: " + why);
+}
+
+std::string mib(size_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
 std::vector<char> read_whole_file(const std::string& utf8_path)
@@ -34,8 +43,7 @@ std::vector<char> read_whole_file(const std::string& utf8_path)
     auto status = fs::status(path, error);
     if (error || !fs::exists(status))
         throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file does not exist");
-    if (fs::is_directory(status))
-        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": it is a folder, not a presentation");
+    refuse_unless_regular_file(utf8_path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw pptx_error("cannot open " + in_quotes(utf8_path) + ": " + std::strerror(errno));
@@ -95,10 +103,14 @@ public:
             throw pptx_error(in_quotes(name) + " holds " + std::to_string(entries) +
                              " entries, more than any presentation needs: refused as a possible zip bomb");
         long long declared = 0;
+        std::set<std::string> names;
         for (zip_int64_t i = 0; i < entries; ++i) {
             zip_stat_t stat;
             if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0)
                 continue;
+            // Readers disagree on which of two same-named entries counts: one would be translated, the other shown.
+            if (stat.name && !names.insert(lower_ascii(stat.name)).second)
+                throw pptx_error(in_quotes(name) + " is damaged: it holds two entries named " + stat.name);
             if (stat.valid & ZIP_STAT_SIZE)
                 declared += static_cast<long long>(stat.size);
             // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
@@ -129,17 +141,15 @@ public:
         if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
             throw pptx_error(in_quotes(name_) + " is damaged: " + zip_strerror(archive_.get()));
         if (static_cast<long long>(stat.size) > max_part_bytes)
-            throw pptx_error(in_quotes(name_) + ": the part /" + part +
-                             " is larger than 512 MiB uncompressed: refused as a possible zip bomb");
-        read_total_ += static_cast<long long>(stat.size);
-        if (read_total_ > max_total_bytes)
-            throw pptx_error(in_quotes(name_) + ": more than 4 GiB of XML to read: refused as a possible zip bomb");
+            refuse_too_large(name_, "the part /" + part + " is larger than " + mib(max_part_bytes) +
+                                        " uncompressed (refused as a possible zip bomb)");
         const size_t size = static_cast<size_t>(stat.size);
         std::unique_ptr<char, void (*)(void*)> buffer(
             static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
             pugi::get_memory_deallocation_function());
         if (!buffer)
-            throw pptx_error(in_quotes(name_) + ": out of memory reading the part /" + part);
+            refuse_too_large(name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
+                                        part + ")");
         if (size > 0 && codec_.inflate_entry(archive_.get(), static_cast<zip_uint64_t>(index), stat, buffer.get()))
             return {buffer.release(), size};
         zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
@@ -160,8 +170,12 @@ public:
         auto [buffer, size] = read(part_name);
         part->loaded_size = size;
         part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
+        forget_noted_namespaces();
         pugi::xml_parse_result result =
             part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
+        if (result.status == pugi::status_out_of_memory)
+            refuse_too_large(name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
+                                        part_name + ")");
         if (!result)
             throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
                              result.description() + " at byte " + std::to_string(result.offset) + ")");
@@ -172,7 +186,6 @@ private:
     std::string name_;
     zip_handle archive_;
     deflate_codec codec_;
-    long long read_total_ = 0;
 };
 
 struct relationship
@@ -205,20 +218,15 @@ std::string content_type_of(package_reader& reader, const std::string& part_name
     if (!reader.has("[Content_Types].xml"))
         throw pptx_error(in_quotes(file_name) + " is damaged: it has no [Content_Types].xml");
     auto types = reader.parse("[Content_Types].xml");
-    std::string lower_name = "/" + part_name;
-    std::transform(lower_name.begin(), lower_name.end(), lower_name.begin(), ::tolower);
+    const std::string lower_name = lower_ascii("/" + part_name);
     std::string extension = lower_name.substr(lower_name.rfind('.') + 1);
     std::string by_default;
     for (pugi::xml_node entry : types->doc.document_element().children()) {
         if (is_element(entry, ns::content_types, "Override")) {
-            std::string name = entry.attribute("PartName").value();
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            if (name == lower_name)
+            if (lower_ascii(entry.attribute("PartName").value()) == lower_name)
                 return entry.attribute("ContentType").value();
         } else if (is_element(entry, ns::content_types, "Default")) {
-            std::string ext = entry.attribute("Extension").value();
-            std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-            if (ext == extension)
+            if (lower_ascii(entry.attribute("Extension").value()) == extension)
                 by_default = entry.attribute("ContentType").value();
         }
     }
@@ -291,11 +299,35 @@ zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string&
     return archive;
 }
 
-presentation load_presentation(const std::string& utf8_path)
+void refuse_unless_regular_file(const std::string& utf8_path)
 {
+    std::error_code error;
+    const auto status = fs::status(fs::u8path(utf8_path), error);
+    if (error || !fs::exists(status) || fs::is_regular_file(status))
+        return;
+    const std::string cannot = "cannot open " + in_quotes(utf8_path) + ": ";
+    if (fs::is_directory(status))
+        throw pptx_error(cannot + "it is a folder, not a presentation");
+    // Opening a named pipe waits for a writer that may never come: refused before it is opened.
+    if (fs::is_fifo(status))
+        throw pptx_error(cannot + "it is a named pipe (FIFO), not a presentation file");
+    if (fs::is_character_file(status) || fs::is_block_file(status))
+        throw pptx_error(cannot + "it is a device file, not a presentation file");
+    if (fs::is_socket(status))
+        throw pptx_error(cannot + "it is a socket, not a presentation file");
+    throw pptx_error(cannot + "it is not a regular file");
+}
+
+namespace {
+
+presentation load_package(const std::string& utf8_path)
+{
+    count_xml_memory();
     presentation deck;
     deck.file_name = utf8_path;
     deck.zip_bytes = read_whole_file(utf8_path);
+    std::error_code no_permissions;
+    deck.permissions = fs::status(fs::u8path(utf8_path), no_permissions).permissions();
     const std::vector<char>& bytes = deck.zip_bytes;
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
         refuse_non_zip(bytes, utf8_path);
@@ -331,14 +363,27 @@ presentation load_presentation(const std::string& utf8_path)
         if (found == rels.end() || found->second.type != slide_type)
             throw pptx_error(in_quotes(utf8_path) + " is damaged: the slide list names a slide (" + id +
                              ") that the package does not hold");
+        // A slide part listed twice is visited once: annotating it twice would double its translations.
         auto& part = parsed[found->second.target];
-        if (!part)
-            part = reader.parse(found->second.target);
+        if (part)
+            continue;
+        part = reader.parse(found->second.target);
         if (!is_element(part->doc.document_element(), ns::pml, "sld"))
             throw pptx_error(in_quotes(utf8_path) + " is damaged: the part /" + part->name + " is not a slide");
         deck.slides.push_back(part);
     }
     return deck;
+}
+
+} // namespace
+
+presentation load_presentation(const std::string& utf8_path)
+{
+    try {
+        return load_package(utf8_path);
+    } catch (const std::bad_alloc&) {
+        refuse_too_large(utf8_path, "there is not enough memory to hold it");
+    }
 }
 
 } // namespace velmora::pptx

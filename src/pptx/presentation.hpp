@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,7 +34,8 @@ struct presentation
     std::vector<char> zip_bytes;
     std::string main_part;
     std::string main_content_type;
-    std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list
+    std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list, each part once
+    std::filesystem::perms permissions = std::filesystem::perms::unknown; // the file's, given to its copy
 };
 
 struct slide
@@ -64,6 +66,14 @@ struct run
 inline constexpr long long max_entries = 100000;
 inline constexpr long long max_part_bytes = 512LL * 1024 * 1024;
 inline constexpr long long max_total_bytes = 4LL * 1024 * 1024 * 1024;
+
+// Throws when something stands at utf8_path that is not a regular file (a folder, a named pipe, a device), before
+// anything opens it; a path where nothing stands passes.
+void refuse_unless_regular_file(const std::string& utf8_path);
+
+// Throws when the copy could not be written at utf8_path (a name too long for the file system, a folder in the
+// way, a folder that cannot be written), so a job fails before it spends time on requests. Leaves nothing behind.
+void check_can_save(const std::string& utf8_path);
 
 // Reads the whole file at utf8_path into memory and parses the parts that the walk needs.
 presentation load_presentation(const std::string& utf8_path);

@@ -26,11 +26,31 @@ void append_utf8(std::string& out, uint32_t code)
     } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | (code >> 6));
         out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         out += static_cast<char>(0xE0 | (code >> 12));
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+uint32_t escaped_code(std::string_view text, size_t at)
+{
+    return static_cast<uint32_t>(std::stoul(std::string(text.substr(at + 2, 4)), nullptr, 16));
+}
+
+bool is_high_surrogate(uint32_t code)
+{
+    return code >= 0xD800 && code <= 0xDBFF;
+}
+
+bool is_low_surrogate(uint32_t code)
+{
+    return code >= 0xDC00 && code <= 0xDFFF;
 }
 
 void append_escape(std::string& out, uint32_t code)
@@ -61,6 +81,15 @@ size_t utf8_sequence(std::string_view text, size_t at, uint32_t* code)
     return length;
 }
 
+// Whether the escape at text[at] is half of a UTF-16 pair that reading would not join with a following half.
+bool is_lone_surrogate_escape(std::string_view text, size_t at)
+{
+    const uint32_t code = escaped_code(text, at);
+    if (is_low_surrogate(code))
+        return true;
+    return is_high_surrogate(code) && !(escape_at(text, at + 7) && is_low_surrogate(escaped_code(text, at + 7)));
+}
+
 } // namespace
 
 std::string decode_run_text(std::string_view stored)
@@ -71,9 +100,20 @@ std::string decode_run_text(std::string_view stored)
     out.reserve(stored.size());
     for (size_t at = 0; at < stored.size();) {
         if (escape_at(stored, at)) {
-            uint32_t code = static_cast<uint32_t>(std::stoul(std::string(stored.substr(at + 2, 4)), nullptr, 16));
-            append_utf8(out, code);
-            at += 7;
+            const uint32_t code = escaped_code(stored, at);
+            // A UTF-16 pair escaped half by half is the one character it stands for; a lone half is no character
+            // and stays as its escape, so the text reads back as it was written.
+            if (is_high_surrogate(code) && escape_at(stored, at + 7) &&
+                is_low_surrogate(escaped_code(stored, at + 7))) {
+                append_utf8(out, 0x10000 + ((code - 0xD800) << 10) + (escaped_code(stored, at + 7) - 0xDC00));
+                at += 14;
+            } else if (is_high_surrogate(code) || is_low_surrogate(code)) {
+                out.append(stored.substr(at, 7));
+                at += 7;
+            } else {
+                append_utf8(out, code);
+                at += 7;
+            }
         } else {
             out += stored[at++];
         }
@@ -95,6 +135,12 @@ std::string encode_run_text(std::string_view text)
         }
         bool forbidden =
             (code < 0x20 && code != '\t' && code != '\n') || code == '\r' || code == 0xFFFE || code == 0xFFFF;
+        if (escape_at(text, at) && is_lone_surrogate_escape(text, at)) {
+            // Reading leaves a lone half as its escape: writing it back as it stood keeps the stored text unchanged.
+            out.append(text.substr(at, 7));
+            at += 7;
+            continue;
+        }
         if (forbidden || escape_at(text, at))
             append_escape(out, code);
         else

@@ -1,13 +1,16 @@
 #include "deflate_codec.hpp"
 #include "presentation.hpp"
+#include "temporary_file.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -39,13 +42,6 @@ std::string serialise(const pugi::xml_document& doc, bool bom, size_t expected_s
     return writer.out;
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -73,7 +69,13 @@ public:
             throw pptx_error("save: cannot read the part /" + part + " of \"" + file_name_ + "\"");
         auto doc = std::make_unique<pugi::xml_document>();
         boms_[part] = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
-        if (!doc->load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8))
+        forget_noted_namespaces();
+        const pugi::xml_parse_result result =
+            doc->load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8);
+        if (result.status == pugi::status_out_of_memory)
+            throw pptx_error("save: \"" + file_name_ + "\" is too large: its part /" + part +
+                             " does not fit in the memory left for XML");
+        if (!result)
             throw pptx_error("save: the part /" + part + " of \"" + file_name_ + "\" is not well-formed XML");
         return doc;
     }
@@ -153,8 +155,8 @@ void fix_content_types(package_editor& editor, const std::string& main_part, boo
     for (pugi::xml_node entry = root.first_child(); entry;) {
         pugi::xml_node next = entry.next_sibling();
         if (is_element(entry, ns::content_types, "Override")) {
-            std::string part = lower(entry.attribute("PartName").value());
-            if (set_main_type && part == "/" + lower(main_part)) {
+            std::string part = lower_ascii(entry.attribute("PartName").value());
+            if (set_main_type && part == "/" + lower_ascii(main_part)) {
                 entry.attribute("ContentType").set_value(presentation_main_type);
                 changed = true;
             } else if (removed.count(part.substr(1))) {
@@ -174,35 +176,35 @@ void fix_content_types(package_editor& editor, const std::string& main_part, boo
 void adjust_package(package_editor& editor, const presentation& deck, const std::string& target, bool edited)
 {
     std::set<std::string> removed;
-    const bool plain_name = ends_with(lower(target), ".pptx");
+    const bool plain_name = ends_with(lower_ascii(target), ".pptx");
     const bool set_main_type = plain_name && deck.main_content_type != presentation_main_type;
     if (plain_name && deck.main_content_type.find("macroEnabled") != std::string::npos) {
         for (const auto& vba : drop_relationships(editor, deck.main_part, vba_project_type)) {
-            removed.insert(lower(vba));
-            removed.insert(lower(rels_part_of(vba)));
+            removed.insert(lower_ascii(vba));
+            removed.insert(lower_ascii(rels_part_of(vba)));
             const std::string vba_rels = rels_part_of(vba);
             if (editor.has(vba_rels)) {
                 auto doc = editor.parse(vba_rels);
                 for (pugi::xml_node rel : doc->document_element().children()) {
                     const std::string part_target = rel.attribute("Target").value();
                     if (!part_target.empty() && std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
-                        removed.insert(lower(resolve_target(vba, part_target)));
+                        removed.insert(lower_ascii(resolve_target(vba, part_target)));
                 }
             }
         }
     }
     if (edited || set_main_type) {
         for (const auto& origin : drop_relationships(editor, "", signature_origin_type)) {
-            removed.insert(lower(origin));
-            const std::string signature_folder = lower(folder_of(origin));
+            removed.insert(lower_ascii(origin));
+            const std::string signature_folder = lower_ascii(folder_of(origin));
             for (const auto& entry : editor.names()) {
-                if (!signature_folder.empty() && lower(entry).rfind(signature_folder, 0) == 0)
-                    removed.insert(lower(entry));
+                if (!signature_folder.empty() && lower_ascii(entry).rfind(signature_folder, 0) == 0)
+                    removed.insert(lower_ascii(entry));
             }
         }
     }
     for (const auto& entry : editor.names()) {
-        if (removed.count(lower(entry)))
+        if (removed.count(lower_ascii(entry)))
             editor.remove(entry);
     }
     if (set_main_type || !removed.empty())
@@ -232,36 +234,62 @@ std::string random_suffix()
     return text;
 }
 
-// Writes bytes to a temporary file beside target and renames it over target, so no partial file remains.
-void write_atomically(const std::vector<char>& bytes, const std::string& utf8_target)
+// Whether a file name fits the file system's limit on names in folder.
+bool fits_name_limit(const fs::path& folder, const std::string& utf8_name)
+{
+#ifdef _WIN32
+    (void)folder;
+    return fs::u8path(utf8_name).wstring().size() <= 255;
+#else
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return utf8_name.size() <= static_cast<size_t>(limit > 0 ? limit : 255);
+#endif
+}
+
+fs::path folder_of_target(const fs::path& target)
+{
+    const fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// A temporary name beside the target that says whose it is (".~talk_T.pptx.1a2b3c.tmp"), or a short one
+// (".~1a2b3c.tmp") when that would pass the name limit while the target's name does not.
+fs::path temporary_beside(const fs::path& target)
+{
+    const fs::path folder = folder_of_target(target);
+    const std::string telling = ".~" + target.filename().u8string() + "." + random_suffix() + ".tmp";
+    if (fits_name_limit(folder, telling))
+        return folder / fs::u8path(telling);
+    return folder / fs::u8path(".~" + random_suffix() + ".tmp");
+}
+
+[[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)
+{
+    throw pptx_error("save: cannot write \"" + utf8_target + "\": " + why);
+}
+
+// Writes bytes to a temporary file beside target and renames it over target, so no partial file remains, not
+// even when the program is told to end during the write. The copy gets the input's permission bits.
+void write_atomically(const std::vector<char>& bytes, const std::string& utf8_target, fs::perms permissions)
 {
     const fs::path target = fs::u8path(utf8_target);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const fs::path temporary =
-        folder / fs::u8path(".~" + target.filename().u8string() + "." + random_suffix() + ".tmp");
-    auto fail = [&](const std::string& why) {
+    const fs::path temporary = temporary_beside(target);
+    temporary_file_guard guard(temporary);
+    std::error_code error = write_whole_file(temporary, bytes);
+#ifndef _WIN32
+    // Windows has only a read-only bit, which would keep the next run from replacing the copy.
+    if (!error && permissions != fs::perms::unknown)
+        fs::permissions(temporary, permissions & fs::perms::mask, fs::perm_options::replace, error);
+#else
+    (void)permissions;
+#endif
+    if (!error)
+        fs::rename(temporary, target, error);
+    if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw pptx_error("save: cannot write \"" + utf8_target + "\": " + why);
-    };
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out)
-            fail(std::strerror(errno));
-        out.close();
-        if (!out)
-            fail(std::strerror(errno));
+        refuse_save(utf8_target, error.message());
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error)
-        fail(error.message());
 }
 
 } // namespace
@@ -286,7 +314,28 @@ void save_presentation(const presentation& deck, const std::string& utf8_path)
     if (zip_close(archive.get()) != 0)
         throw pptx_error("save: cannot build the package for \"" + utf8_path + "\": " + zip_strerror(archive.get()));
     (void)archive.release(); // zip_close freed it
-    write_atomically(read_source(kept_source.get()), utf8_path);
+    write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
+}
+
+void check_can_save(const std::string& utf8_path)
+{
+    const fs::path target = fs::u8path(utf8_path);
+    std::error_code error;
+    const auto status = fs::status(target, error);
+    if (fs::is_directory(status))
+        refuse_save(utf8_path, "a folder of that name is in the way");
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        refuse_save(utf8_path, "something that is not a file stands there");
+    const fs::path folder = folder_of_target(target);
+    if (!fits_name_limit(folder, target.filename().u8string()))
+        refuse_save(utf8_path, "the file name is longer than the file system allows");
+    // The folder takes a file: the save's own temporary file is made and removed.
+    const fs::path probe = temporary_beside(target);
+    error = write_whole_file(probe, {});
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    if (error)
+        refuse_save(utf8_path, error.message());
 }
 
 } // namespace velmora::pptx

@@ -1,8 +1,61 @@
 #include "xml_names.hpp"
 
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::pptx {
+namespace {
+
+// Elements with more attributes than this have their namespace declarations noted on the first scan, so that
+// lookups below a hostile element with 200,000 attributes do not rescan them every time: the walk stays linear.
+constexpr size_t crowded = 64;
+
+struct noted_declarations
+{
+    // An element whose attributes are these is the one noted: a node freed and reallocated at the same address
+    // never matches, since the elements the program creates carry at most one attribute.
+    pugi::xml_attribute first, last;
+    std::vector<pugi::xml_attribute> declarations;
+};
+
+// A cache, emptied whenever a part is parsed, so no entry outlives its document.
+thread_local std::unordered_map<const void*, noted_declarations> crowded_elements;
+
+bool is_declaration(const char* name)
+{
+    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
+// The namespace declarations of a crowded element, or nullptr when the element has few attributes and is
+// scanned directly.
+const std::vector<pugi::xml_attribute>* crowded_declarations(pugi::xml_node element)
+{
+    if (!crowded_elements.empty()) {
+        auto noted = crowded_elements.find(element.internal_object());
+        if (noted != crowded_elements.end() && noted->second.first == element.first_attribute() &&
+            noted->second.last == element.last_attribute())
+            return &noted->second.declarations;
+    }
+    size_t count = 0;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute && count <= crowded;
+         attribute = attribute.next_attribute())
+        ++count;
+    if (count <= crowded)
+        return nullptr;
+    noted_declarations noted{element.first_attribute(), element.last_attribute(), {}};
+    for (pugi::xml_attribute attribute : element.attributes()) {
+        if (is_declaration(attribute.name()))
+            noted.declarations.push_back(attribute);
+    }
+    return &(crowded_elements[element.internal_object()] = std::move(noted)).declarations;
+}
+
+} // namespace
+
+void forget_noted_namespaces()
+{
+    crowded_elements.clear();
+}
 
 const char* namespace_uri(pugi::xml_node node, const char* qualified_name)
 {
@@ -19,6 +72,13 @@ const char* namespace_uri(pugi::xml_node node, const char* qualified_name)
             return "http://www.w3.org/XML/1998/namespace";
     }
     for (pugi::xml_node at = node; at; at = at.parent()) {
+        if (const auto* declarations = crowded_declarations(at)) {
+            for (pugi::xml_attribute attribute : *declarations) {
+                if (std::strcmp(attribute.name(), declaration) == 0)
+                    return attribute.value();
+            }
+            continue;
+        }
         for (pugi::xml_attribute attribute = at.first_attribute(); attribute; attribute = attribute.next_attribute()) {
             if (std::strcmp(attribute.name(), declaration) == 0)
                 return attribute.value();
@@ -52,7 +112,14 @@ std::string prefix_for(pugi::xml_node node, const char* uri, bool* found)
     for (pugi::xml_node at = node; at; at = at.parent()) {
         if (at.type() != pugi::node_element)
             continue;
-        for (pugi::xml_attribute attribute = at.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        std::vector<pugi::xml_attribute> few;
+        const auto* declarations = crowded_declarations(at);
+        if (!declarations) {
+            for (pugi::xml_attribute attribute : at.attributes())
+                few.push_back(attribute);
+            declarations = &few;
+        }
+        for (pugi::xml_attribute attribute : *declarations) {
             if (std::strcmp(attribute.value(), uri) != 0)
                 continue;
             const char* name = attribute.name();

@@ -22,6 +22,16 @@ inline constexpr const char* strict_prefix = "http://purl.oclc.org/ooxml/";
 inline constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
                                           pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
 
+// Part names and content types compare without case in ASCII; other bytes (UTF-8 names) stay as they are.
+inline std::string lower_ascii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // The folder of a part, with its trailing slash: "ppt/slides/slide1.xml" -> "ppt/slides/".
 inline std::string folder_of(const std::string& part)
 {
@@ -46,6 +56,9 @@ inline const char* local_name(const char* qualified)
     const char* colon = std::strchr(qualified, ':');
     return colon ? colon + 1 : qualified;
 }
+
+// Drops what the lookups noted about elements with very many attributes; called whenever a part is parsed.
+void forget_noted_namespaces();
 
 // The namespace URI bound to the prefix of a qualified name, as declared on node or its ancestors; "" if none.
 const char* namespace_uri(pugi::xml_node node, const char* qualified_name);

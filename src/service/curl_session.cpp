@@ -10,10 +10,23 @@ namespace {
 constexpr const char* browser_user_agent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 
+struct body_sink
+{
+    http_response* response;
+    size_t limit;
+};
+
+// Counts the decoded bytes as they arrive: an answer beyond the limit is never held, however long the stream.
 size_t append_body(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<body_sink*>(target);
+    const size_t bytes = size * count;
+    if (bytes > sink->limit - sink->response->body.size()) {
+        sink->response->too_large = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    sink->response->body.append(data, bytes);
+    return bytes;
 }
 
 } // namespace
@@ -46,14 +59,15 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
 
 curl_session::~curl_session() = default;
 
-http_response curl_session::request(const std::string& url, const std::string& form_body)
+http_response curl_session::request(const std::string& url, const std::string& form_body, size_t max_body_bytes)
 {
     CURL* curl = static_cast<CURL*>(handle_.get());
     http_response response;
+    body_sink sink{&response, max_body_bytes};
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     if (form_body.empty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {

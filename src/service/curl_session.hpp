@@ -15,6 +15,7 @@ struct http_response
     std::string body;
     std::string location;
     std::string retry_after;
+    bool too_large = false; // the body outgrew the limit and was cut off
 };
 
 // One libcurl easy handle, kept for the session's life so that every request reuses the connection.
@@ -26,8 +27,9 @@ public:
     curl_session(const curl_session&) = delete;
     curl_session& operator=(const curl_session&) = delete;
 
-    // GET the url, or POST form_body to it when form_body is not empty.
-    http_response request(const std::string& url, const std::string& form_body);
+    // GET the url, or POST form_body to it when form_body is not empty. A body that decodes to more than
+    // max_body_bytes ends the transfer at once, with too_large set.
+    http_response request(const std::string& url, const std::string& form_body, size_t max_body_bytes);
 
     // Percent-encodes every byte that is not unreserved.
     std::string escape(const std::string& text);

@@ -1,6 +1,7 @@
 #include "curl_session.hpp"
 #include "translation_client.hpp"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -39,20 +40,22 @@ bool is_continuation_byte(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// Characters (code points) in text from position start on, without copying it.
-size_t count_chars(const std::string& text, size_t start)
+// Characters (code points) in text[start, end), without copying it.
+size_t count_chars(const std::string& text, size_t start, size_t end)
 {
-    return static_cast<size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) {
-        return !is_continuation_byte(static_cast<unsigned char>(c));
-    }));
+    return static_cast<size_t>(std::count_if(
+        text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
+        [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
 }
 
 // Splits a long text into pieces the service accepts, preferring sentence ends, then blanks, as cut points.
+// Each byte is counted once, so a text of many megabytes splits in linear time.
 std::vector<std::string> split_long_text(const std::string& text)
 {
     std::vector<std::string> pieces;
     size_t start = 0;
-    while (count_chars(text, start) > max_piece_chars) {
+    size_t chars_left = count_chars(text, 0, text.size());
+    while (chars_left > max_piece_chars) {
         size_t end = start;
         for (size_t chars = 0; end < text.size() && chars < max_piece_chars; ++chars) {
             ++end;
@@ -74,6 +77,7 @@ std::vector<std::string> split_long_text(const std::string& text)
         if (cut == std::string::npos || cut == 0)
             cut = window.size();
         pieces.push_back(text.substr(start, cut));
+        chars_left -= count_chars(text, start, start + cut);
         start += cut;
     }
     pieces.push_back(text.substr(start));
@@ -95,19 +99,25 @@ std::string parse_answer(const std::string& body)
     if (!segments.is_array())
         throw translation_error("the service's answer is not a translation (unexpected JSON shape)");
     std::string joined;
+    bool any_text = false;
     for (const auto& segment : segments) {
-        if (segment.is_array() && !segment.empty() && segment[0].is_string())
+        if (segment.is_array() && !segment.empty() && segment[0].is_string()) {
             joined += segment[0].get<std::string>();
+            any_text = true;
+        }
     }
+    // Segments without one string among them are no translation: "()" must not stand in for one.
+    if (!any_text)
+        throw translation_error("the service's answer holds no translated text (unexpected JSON shape)");
     return joined;
 }
 
 bool is_transient_transport(int curl_code)
 {
     switch (curl_code) {
-    case 52: // empty reply
-    case 55: // send error
-    case 56: // receive error (connection reset)
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: // connection reset
         return true;
     default:
         return false;
@@ -123,8 +133,18 @@ std::chrono::milliseconds parse_retry_after(const std::string& value)
     return std::chrono::seconds(std::stol(value));
 }
 
-attempt classify(const http_response& response)
+// A translation is never more than some tens of times its text: an answer beyond this is refused unread,
+// whatever a service or a proxy streams.
+size_t answer_limit(const std::string& text)
 {
+    return 64 * 1024 + 64 * text.size();
+}
+
+attempt classify(const http_response& response, size_t limit)
+{
+    if (response.too_large)
+        return {outcome::failed_now, "the translation service's answer was larger than " + std::to_string(limit) +
+                                         " bytes, far beyond any translation of the text: refused"};
     if (response.curl_code != 0) {
         std::string why = "could not reach the translation service: " + response.transport_error;
         return {is_transient_transport(response.curl_code) ? outcome::transient : outcome::failed_for_good, why};
@@ -195,7 +215,8 @@ private:
         // A probe after a cool-down gets one attempt: a service still down is not hammered.
         const size_t retries = probing ? 0 : options_.retry_pauses.size();
         for (size_t tries = 0;; ++tries) {
-            attempt result = classify(session_.request(url, body));
+            const size_t limit = answer_limit(text);
+            attempt result = classify(session_.request(url, body, limit), limit);
             if (result.kind == outcome::answered) {
                 cooling_down_since_failure_ = false;
                 return result.text;

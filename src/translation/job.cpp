@@ -68,6 +68,8 @@ void change_format(job_context& context, const std::string& filepath)
 {
     std::string job_path = filepath;
     std::string load_path = filepath;
+    // A named pipe or a device would block whoever opens it, the converter as much as the loader.
+    pptx::refuse_unless_regular_file(filepath);
     converted_copy conversion; // holds the automation objects until the job start returns
     if (filepath.empty() || filepath.back() != 'x') {
         conversion = context.convert_legacy(filepath);
@@ -96,6 +98,8 @@ void process_ppt(job_context& context, const std::string& fileopen, const std::s
     long long total_num = 0;
     context.failures = {};
     pptx::presentation deck = pptx::load_presentation(fileopen);
+    // A copy that cannot be saved fails the job now, not after minutes of requests.
+    pptx::check_can_save(filesave);
     const std::vector<pptx::slide> all_slides = pptx::slides(deck);
     for (const auto& slide : all_slides)
         total_num += static_cast<long long>(pptx::top_level_shapes(slide).size());

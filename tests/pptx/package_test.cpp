@@ -1,12 +1,21 @@
 #include "deck_builder.hpp"
 #include "presentation.hpp"
 #include "temp_folder_test.hpp"
+#include "temporary_file.hpp"
+#include "xml_memory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace velmora::pptx {
 namespace {
@@ -341,6 +350,202 @@ TEST_F(package_test, saving_replaces_atomically_and_leaves_nothing_behind_on_fai
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u) << "only out.pptx remains";
 }
+
+std::string check_can_save_error(const std::string& file)
+{
+    try {
+        check_can_save(file);
+    } catch (const pptx_error& error) {
+        return error.what();
+    }
+    return "can save";
+}
+
+std::string save_error(const presentation& deck, const std::string& file)
+{
+    try {
+        save_presentation(deck, file);
+    } catch (const pptx_error& error) {
+        return error.what();
+    }
+    return "saved";
+}
+
+// Replaces every occurrence of from with to (same length) in the file's bytes: names in both zip headers.
+void patch_file(const std::string& file, const std::string& from, const std::string& to)
+{
+    std::string bytes = velmora::testing::read_file(file);
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(package_test, xml_that_outgrows_the_memory_limit_is_refused_as_too_large)
+{
+    // 60 MB of tiny elements deflate to a few hundred KB, and would take gigabytes as a tree.
+    std::string flood;
+    flood.reserve(60u << 20);
+    while (flood.size() < (60u << 20))
+        flood += "<x/>";
+    auto parts = velmora::testing::deck_parts({slide_xml(flood)});
+    velmora::testing::write_zip(path("flood.pptx"), parts);
+    flood.clear();
+    flood.shrink_to_fit();
+    const std::string message = load_error(path("flood.pptx"));
+    EXPECT_NE(message.find("is too large to translate: its XML needs more than 768 MiB"), std::string::npos) << message;
+    EXPECT_EQ(xml_memory_in_use(), 0u) << "every tree of the refused package is freed";
+}
+
+TEST_F(package_test, crowded_elements_keep_their_namespaces)
+{
+    // More attributes than the lookups scan directly; among them, declarations that matter below.
+    std::string crowd;
+    for (int i = 0; i < 200; ++i)
+        crowd += " x" + std::to_string(i) + "=\"1\"";
+    const std::string inner = "<p:sp" + crowd + "><p:txBody><a:bodyPr/><a:p>" + run_xml("kept") +
+                              "</a:p></p:txBody></p:sp>"
+                              "<p:sp" +
+                              crowd + " xmlns:a=\"urn:not-drawingml\"><p:txBody><a:bodyPr/><a:p>" + run_xml("foreign") +
+                              "</a:p></p:txBody></p:sp>";
+    velmora::testing::write_deck(path("crowd.pptx"), {slide_xml(inner)});
+    presentation deck = load_presentation(path("crowd.pptx"));
+    EXPECT_EQ(texts_of(deck), std::vector<std::string>{"kept"}) << "a crowded element's redeclaration counts";
+}
+
+TEST_F(package_test, utf16_pairs_escaped_half_by_half_read_as_one_character)
+{
+    struct case_row
+    {
+        std::string stored, read, stored_after_edit;
+    };
+    const std::vector<case_row> rows = {
+        {"a_xD83D__xDE00_b", "a😀b", "a😀b!"},
+        {"lone _xD83D_ high", "lone _xD83D_ high", "lone _xD83D_ high!"},
+        {"lone _xDE00_ low", "lone _xDE00_ low", "lone _xDE00_ low!"},
+        {"_xDE00__xD83D_", "_xDE00__xD83D_", "_xDE00__xD83D_!"},
+        {"literal _x005F_xD83D__x005F_xDE00_", "literal _xD83D__xDE00_", "literal _x005F_xD83D__xDE00_!"},
+    };
+    for (const auto& row : rows) {
+        velmora::testing::write_deck(path("pair.pptx"),
+                                     {slide_xml(text_box("<a:p><a:r><a:t>" + row.stored + "</a:t></a:r></a:p>"))});
+        presentation deck = load_presentation(path("pair.pptx"));
+        const auto frame = *shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+        const run r = runs(frame, paragraphs(frame)[0])[0];
+        EXPECT_EQ(run_text(r), row.read) << row.stored;
+        set_run_text(r, run_text(r) + "!");
+        EXPECT_EQ(r.node.child("a:t").text().get(), row.stored_after_edit) << row.stored;
+        EXPECT_EQ(run_text(r), row.read + "!") << row.stored;
+    }
+}
+
+TEST_F(package_test, refuses_two_entries_of_one_name)
+{
+    for (const std::string& twice : {std::string("ppt/slides/slide1.xml"), std::string("[Content_Types].xml")}) {
+        auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+        std::string twin = twice;
+        twin.back() = '#';
+        for (const auto& part : parts) {
+            if (part.first == twice)
+                parts.push_back({twin, part.second});
+        }
+        velmora::testing::write_zip(path("twice.pptx"), parts);
+        patch_file(path("twice.pptx"), twin, twice);
+        EXPECT_EQ(load_error(path("twice.pptx")),
+                  "\"" + path("twice.pptx") + "\" is damaged: it holds two entries named " + twice);
+    }
+}
+
+TEST_F(package_test, a_slide_listed_twice_is_walked_once)
+{
+    auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("once") + "</a:p>"))});
+    for (auto& [name, content] : parts) {
+        if (name == "ppt/presentation.xml") {
+            const size_t entry = content.find("<p:sldId ");
+            const size_t end = content.find("/>", entry) + 2;
+            std::string again = content.substr(entry, end - entry);
+            again.replace(again.find("id=\"") + 4, 3, "999");
+            content.insert(end, again);
+        }
+    }
+    velmora::testing::write_zip(path("twice.pptx"), parts);
+    presentation deck = load_presentation(path("twice.pptx"));
+    EXPECT_EQ(texts_of(deck), std::vector<std::string>{"once"});
+}
+
+TEST_F(package_test, a_name_near_the_file_system_limit_still_saves_and_one_beyond_fails_before_writing)
+{
+    velmora::testing::write_deck(path("in.pptx"), {slide_xml("")});
+    const presentation deck = load_presentation(path("in.pptx"));
+    // The usual limit is 255 bytes a name; the temporary name is 13 bytes longer than the target's.
+    const std::string fits = path(std::string(250, 'n') + ".pptx");
+    EXPECT_NO_THROW(check_can_save(fits));
+    EXPECT_EQ(save_error(deck, fits), "saved");
+    const std::string beyond = path(std::string(251, 'n') + ".pptx");
+    EXPECT_EQ(check_can_save_error(beyond),
+              "save: cannot write \"" + beyond + "\": the file name is longer than the file system allows");
+    fs::create_directory(path("folder.pptx"));
+    EXPECT_EQ(check_can_save_error(path("folder.pptx")),
+              "save: cannot write \"" + path("folder.pptx") + "\": a folder of that name is in the way");
+    EXPECT_NE(check_can_save_error(path("missing/out.pptx")).find("save: cannot write"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.pptx", "in.pptx", std::string(250, 'n') + ".pptx"}))
+        << "no temporary file is left";
+}
+
+#ifndef _WIN32
+TEST_F(package_test, refuses_pipes_and_devices_before_opening_them)
+{
+    ASSERT_EQ(mkfifo(path("pipe.pptx").c_str(), 0600), 0);
+    EXPECT_EQ(load_error(path("pipe.pptx")),
+              "cannot open \"" + path("pipe.pptx") + "\": it is a named pipe (FIFO), not a presentation file");
+    EXPECT_EQ(load_error("/dev/null"), "cannot open \"/dev/null\": it is a device file, not a presentation file");
+    fs::create_symlink(path("pipe.pptx"), path("link.pptx"));
+    EXPECT_NE(load_error(path("link.pptx")).find("named pipe"), std::string::npos) << "links are followed";
+}
+
+TEST_F(package_test, the_copy_keeps_the_permissions_of_the_input)
+{
+    velmora::testing::write_deck(path("private.pptx"), {slide_xml("")});
+    fs::permissions(path("private.pptx"), fs::perms::owner_read | fs::perms::owner_write);
+    save_presentation(load_presentation(path("private.pptx")), path("copy.pptx"));
+    EXPECT_EQ(fs::status(path("copy.pptx")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(package_test, a_signal_to_end_removes_the_temporary_file_then_ends_the_program)
+{
+    struct case_row
+    {
+        int signal_number;
+        bool ignored;
+    };
+    for (const auto& row : std::vector<case_row>{{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGHUP, true}}) {
+        const fs::path temporary = path(".~out.pptx.123456.tmp");
+        std::ofstream(temporary) << "half written";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (row.ignored)
+                signal(row.signal_number, SIG_IGN);
+            temporary_file_guard guard(temporary);
+            raise(row.signal_number);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (row.ignored) {
+            EXPECT_TRUE(WIFEXITED(status)) << "an ignored signal stays ignored";
+            EXPECT_TRUE(fs::exists(temporary));
+            fs::remove(temporary);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal_number) << row.signal_number;
+            EXPECT_FALSE(fs::exists(temporary)) << row.signal_number;
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace velmora::pptx

@@ -212,6 +212,8 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
         {200, "<html><body>a portal page</body></html>", 1, "not JSON"},
         {200, R"({"data":{"translations":[]}})", 1, "unexpected JSON shape"},
         {200, R"([[["ok","ok"]],null,"en")", 1, "not JSON"},
+        {200, R"([[[123]]])", 1, "holds no translated text"},
+        {200, R"([[],null,"en"])", 1, "holds no translated text"},
         {302, "", 1, "/sorry/"},
     };
     for (const auto& row : rows) {
@@ -239,6 +241,26 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
     EXPECT_EQ(make_web_translator(quick(flaky))("hi", "en", "fr"), "<hi>");
     EXPECT_EQ(calls, 3);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "Retry-After is capped";
+}
+
+TEST(web_translator, an_endless_or_oversized_answer_fails_that_request_alone)
+{
+    bool endless = true;
+    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+        if (!endless)
+            return echo(request, response);
+        // A proxy gone wrong: JSON-looking bytes without end, until the client hangs up.
+        response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk = "[[[\"" + std::string(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    auto translate = make_web_translator(quick(service));
+    const std::string message = failure_of(translate);
+    EXPECT_NE(message.find("larger than 65664 bytes"), std::string::npos) << message;
+    endless = false;
+    EXPECT_EQ(translate("next", "en", "fr"), "<next>") << "the next run is translated: no pause after it";
+    EXPECT_EQ(service.requests(), 2);
 }
 
 TEST(web_translator, pauses_after_a_lasting_failure_then_probes_once)

@@ -160,14 +160,14 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
               (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3", "r4", "r5"}));
 }
 
-TEST_F(headless_test, an_unwritable_output_fails_after_the_completion_lines_without_a_partial_file)
+TEST_F(headless_test, an_unwritable_output_fails_before_any_run_is_sent_without_a_partial_file)
 {
     fake_process service;
     testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
     fs::create_directory(path("talk_已翻译-译.pptx")); // something that cannot be replaced stands in the way
     auto result = run_headless({"--service", service.url(), path("talk.pptx")}, folder);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("翻译完成\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("翻译进度"), std::string::npos) << "the job ends before the walk";
     EXPECT_EQ(result.out.find("成功!"), std::string::npos);
     EXPECT_NE(result.err.find("save: cannot write"), std::string::npos) << result.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);

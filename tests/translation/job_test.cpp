@@ -243,11 +243,22 @@ TEST_F(job_test, failures_end_the_job_where_they_occur_and_never_write_the_input
     EXPECT_THROW(change_format(job.context, path("missing.pptx")), pptx::pptx_error);
     EXPECT_EQ(job.console.str(), "");
 
-    // Saving fails: the report comes after the completion lines, and no partial file remains.
-    job.answer = [](const std::string& text) { return text == "已翻译" ? std::string("S/../../x") : text; };
+    // The copy cannot be saved (a folder in the way, a name too long): the job fails before any run is sent,
+    // and no partial file remains.
+    std::vector<std::string> sent;
+    job.answer = [&sent](const std::string& text) {
+        sent.push_back(text);
+        return text == "已翻译" ? std::string("S/../../x") : text;
+    };
     fs::create_directory(path("in_S....x.pptx"));
     EXPECT_THROW(change_format(job.context, path("in.pptx")), pptx::pptx_error);
-    EXPECT_EQ(job.console.str(), progress({"100.0"}));
+    job.answer = [&sent](const std::string& text) {
+        sent.push_back(text);
+        return text == "已翻译" ? std::string(300, 'S') : text;
+    };
+    EXPECT_THROW(change_format(job.context, path("in.pptx")), pptx::pptx_error);
+    EXPECT_EQ(sent, (std::vector<std::string>{"已翻译", "已翻译"})) << "no run was sent";
+    EXPECT_EQ(job.console.str(), "");
     EXPECT_TRUE(job.boxes.empty());
     EXPECT_EQ(testing::read_file(path("in.pptx")), input);
     size_t entries = 0;

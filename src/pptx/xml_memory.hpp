@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace velmora::pptx {
+
+// Parsed XML can take many times its bytes (a 200 MB slide of tiny elements makes a tree of gigabytes), so the
+// memory of every parsed part together, buffers and trees, is held under this limit: a job's peak is this plus
+// about three times the size of the file. The 1,000-slide benchmark deck takes about 250 MiB.
+inline constexpr size_t max_xml_memory = 768u * 1024 * 1024;
+
+// Routes pugixml's allocations through the counter; a request beyond the limit fails as out of memory, and the
+// caller reports the part as too large. Idempotent.
+void count_xml_memory();
+
+// Bytes that parsed XML holds now, in every document alive.
+size_t xml_memory_in_use();
+
+} // namespace velmora::pptx
