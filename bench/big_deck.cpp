@@ -39,3 +39,17 @@ void write_big_deck(const std::string& path, int slides)
     }
     velmora::testing::write_zip(path, velmora::testing::deck_parts(slide_parts));
 }
+
+void write_crowded_deck(const std::string& path, int attributes, int runs)
+{
+    std::string crowd;
+    for (int i = 0; i < attributes; ++i)
+        crowd += " f" + std::to_string(i) + "=\"1\"";
+    std::string shapes;
+    for (int r = 0; r < runs; ++r)
+        shapes += velmora::testing::text_box("<a:p>" + velmora::testing::run_xml("run " + std::to_string(r)) + "</a:p>");
+    std::string slide = velmora::testing::slide_xml(shapes);
+    // The attributes go on the shape tree, above every run.
+    slide.insert(slide.find("<p:spTree") + 9, crowd);
+    velmora::testing::write_zip(path, velmora::testing::deck_parts({slide}));
+}

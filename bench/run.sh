@@ -17,6 +17,20 @@ url="http://127.0.0.1:$(head -1 "$work/port")"
 echo "== package cycle: load, walk and rewrite 100,000 runs, set every autofit, save"
 for _ in $(seq "$repeats"); do taskset -c 1 "$build/bench/pptx_cycle" run "$work/deck.pptx" "$work/out.pptx"; done
 
+echo "== hostile input: 20,000 runs under a shape tree of 200,000 attributes, then without the attributes"
+"$build/bench/pptx_cycle" crowded "$work/crowded.pptx" 200000
+"$build/bench/pptx_cycle" crowded "$work/plain.pptx" 0
+for _ in $(seq "$repeats"); do
+    taskset -c 1 "$build/bench/pptx_cycle" run "$work/crowded.pptx" "$work/out.pptx"
+    taskset -c 1 "$build/bench/pptx_cycle" run "$work/plain.pptx" "$work/out.pptx"
+done
+
+echo "== hostile input: one run of 50 MB, then of 5 MB, split into pieces the service takes"
+for _ in $(seq "$repeats"); do
+    taskset -c 1 "$build/bench/client_requests" "$url" long 50
+    taskset -c 1 "$build/bench/client_requests" "$url" long 5
+done
+
 echo "== translation client: sequential requests over one connection"
 for _ in $(seq "$repeats"); do taskset -c 1 "$build/bench/client_requests" "$url" 100000; done
 
