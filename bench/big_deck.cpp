@@ -47,7 +47,8 @@ void write_crowded_deck(const std::string& path, int attributes, int runs)
         crowd += " f" + std::to_string(i) + "=\"1\"";
     std::string shapes;
     for (int r = 0; r < runs; ++r)
-        shapes += velmora::testing::text_box("<a:p>" + velmora::testing::run_xml("run " + std::to_string(r)) + "</a:p>");
+        shapes +=
+            velmora::testing::text_box("<a:p>" + velmora::testing::run_xml("run " + std::to_string(r)) + "</a:p>");
     std::string slide = velmora::testing::slide_xml(shapes);
     // The attributes go on the shape tree, above every run.
     slide.insert(slide.find("<p:spTree") + 9, crowd);

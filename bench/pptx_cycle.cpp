@@ -4,6 +4,7 @@
 //   pptx_cycle run DECK.pptx OUT.pptx        times one cycle and reports the peak memory of the process
 #include "big_deck.hpp"
 #include "presentation.hpp"
+#include "run_walk.hpp"
 
 #include <sys/resource.h>
 
@@ -30,20 +31,13 @@ int main(int argc, char** argv)
     presentation deck = load_presentation(argv[2]);
     const auto loaded = std::chrono::steady_clock::now();
     long long runs_done = 0;
-    for (const auto& s : slides(deck)) {
-        for (const auto& shape : top_level_shapes(s)) {
-            const auto frames = frames_of(shape);
-            for (const auto& frame : frames) {
-                for (auto paragraph : paragraphs(frame)) {
-                    for (const auto& r : runs(frame, paragraph)) {
-                        set_run_text(r, run_text(r) + "(译文)");
-                        ++runs_done;
-                    }
-                }
-                set_shrink_on_overflow(frame);
-            }
-        }
-    }
+    velmora::testing::for_each_run(
+        deck,
+        [&runs_done](const run& r) {
+            set_run_text(r, run_text(r) + "(译文)");
+            ++runs_done;
+        },
+        set_shrink_on_overflow);
     const auto walked = std::chrono::steady_clock::now();
     save_presentation(deck, argv[3]);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

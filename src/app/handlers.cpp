@@ -1,4 +1,5 @@
 #include "program_state.hpp"
+#include "utf8.hpp"
 
 #ifdef _WIN32
 #include <lmcons.h>
@@ -57,9 +58,9 @@ void run_guarded(program_state& state, const char* what, const std::function<voi
     try {
         handler();
     } catch (const std::exception& error) {
-        *state.error_stream << what << " failed: " << error.what() << std::endl;
+        state.error_stream.get() << what << " failed: " << error.what() << std::endl;
     } catch (...) {
-        *state.error_stream << what << " failed: unknown error" << std::endl;
+        state.error_stream.get() << what << " failed: unknown error" << std::endl;
     }
     // Clicks made on the frozen window are delivered now and dropped, so a queued second click
     // cannot start a second job that overwrites the copy.
@@ -87,10 +88,7 @@ std::string system_login_name()
     DWORD size = UNLEN + 1;
     if (!GetUserNameW(name, &size))
         throw std::runtime_error("cannot read the login name of the current user");
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    return wide_to_utf8(name);
 #else
     std::vector<char> buffer(16384);
     passwd entry{};

@@ -1,5 +1,7 @@
 // velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
 #include "language_table.hpp"
+#include "translation_client.hpp"
+#include "utf8.hpp"
 #include "wiring.hpp"
 
 #include <curl/curl.h>
@@ -28,12 +30,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv)
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 0; wide && i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), bytes, nullptr, nullptr);
-        arguments.push_back(text);
-    }
+    for (int i = 0; wide && i < count; ++i)
+        arguments.push_back(velmora::wide_to_utf8(wide[i]));
     LocalFree(wide);
     (void)argc;
     return arguments;

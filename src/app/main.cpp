@@ -1,5 +1,6 @@
 // velmora: the desktop program. A console program on purpose: the console carries the progress.
 #include "main_window.hpp"
+#include "translation_client.hpp"
 #include "wiring.hpp"
 
 #include <QApplication>
@@ -50,7 +51,6 @@ int main(int, char** argv)
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);
-        state.error_stream = &std::cerr;
         state.login_name = velmora::system_login_name;
         state.documents_folder = velmora::user_documents_folder;
         velmora::start_up(

@@ -3,6 +3,7 @@
 #include "job.hpp"
 
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -30,7 +31,7 @@ struct program_state
     std::function<std::string()> login_name;
     std::function<std::string()> documents_folder; // where the file dialog opens on systems other than Windows
     std::function<void(const std::string&)> set_visual_path; // what the path label shows
-    std::ostream* error_stream = nullptr;
+    std::reference_wrapper<std::ostream> error_stream = std::cerr;
     bool handler_running = false;
 };
 

@@ -15,7 +15,7 @@ inline void use_system_services(job_context& job)
         return converted_copy{done.job_path, done.load_path, done.held};
     };
     job.delete_file = delete_file;
-    job.console = &std::cout;
+    job.console = std::cout;
 }
 
 } // namespace velmora

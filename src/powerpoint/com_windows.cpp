@@ -1,5 +1,6 @@
 // PowerPoint automation on Windows: late-bound IDispatch through ole32/oleaut32.
 #include "powerpoint.hpp"
+#include "utf8.hpp"
 
 #include <windows.h>
 
@@ -14,30 +15,10 @@
 namespace velmora::powerpoint {
 namespace {
 
-std::wstring to_utf16(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string to_utf8(const wchar_t* wide, size_t length)
-{
-    if (length == 0)
-        return {};
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
-
 struct bstr
 {
     BSTR value = nullptr;
-    explicit bstr(const std::string& utf8) : value(SysAllocString(to_utf16(utf8).c_str())) {}
+    explicit bstr(const std::string& utf8) : value(SysAllocString(utf8_to_wide(utf8).c_str())) {}
     ~bstr() { SysFreeString(value); }
     bstr(const bstr&) = delete;
     bstr& operator=(const bstr&) = delete;
@@ -74,7 +55,7 @@ std::string hex(HRESULT code)
 {
     std::string message = operation + " failed (" + hex(code) + ")";
     if (exception && exception->bstrDescription)
-        message += ": " + to_utf8(exception->bstrDescription, SysStringLen(exception->bstrDescription));
+        message += ": " + wide_to_utf8(exception->bstrDescription, SysStringLen(exception->bstrDescription));
     else if (code == static_cast<HRESULT>(0x800401F3))
         message += ": PowerPoint is not installed (no automation server is registered)";
     else if (code == static_cast<HRESULT>(0x80040154))
@@ -111,7 +92,7 @@ void invoke(IDispatch* target, const std::string& name, WORD kind, std::vector<V
     DISPID member = DISPID_VALUE;
     const std::string operation = name.empty() ? std::string("default member") : name;
     if (!name.empty()) {
-        std::wstring wide = to_utf16(name);
+        std::wstring wide = utf8_to_wide(name);
         LPOLESTR names[] = {wide.data()};
         const HRESULT looked_up = target->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &member);
         if (FAILED(looked_up))
@@ -150,7 +131,7 @@ object obtain(const std::string& prog_id)
 {
     enter_apartment();
     CLSID id;
-    const std::wstring wide = to_utf16(prog_id);
+    const std::wstring wide = utf8_to_wide(prog_id);
     HRESULT result = CLSIDFromProgID(wide.c_str(), &id);
     if (FAILED(result))
         fail("obtain " + prog_id, result);
@@ -179,7 +160,7 @@ std::string text_form(const object& application)
     const HRESULT changed = VariantChangeType(&text.value, &result.value, 0, VT_BSTR);
     if (FAILED(changed))
         fail("text form of the application", changed);
-    return to_utf8(text.value.bstrVal, SysStringLen(text.value.bstrVal));
+    return wide_to_utf8(text.value.bstrVal, SysStringLen(text.value.bstrVal));
 }
 
 void set_visible(const object& application, int value)
@@ -223,7 +204,7 @@ void run_command(const std::string& command_line)
 {
     std::fflush(stdout);
     // Through the command interpreter, its output on our console; the exit status is not looked at.
-    const std::wstring wide = to_utf16(command_line);
+    const std::wstring wide = utf8_to_wide(command_line);
     (void)_wsystem(wide.c_str());
     std::fflush(stdout);
 }
@@ -246,8 +227,8 @@ bool powerpoint_running()
 
 bool can_open_alone(const std::string& path)
 {
-    HANDLE file =
-        CreateFileW(to_utf16(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(utf8_to_wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(file);

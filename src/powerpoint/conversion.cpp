@@ -1,7 +1,7 @@
 #include "powerpoint.hpp"
+#include "random_tag.hpp"
 
 #include <filesystem>
-#include <random>
 
 namespace velmora::powerpoint {
 
@@ -20,13 +20,9 @@ bool check_powerpoint(const automation& com)
 std::string fresh_copy_path(const std::string& legacy_path)
 {
     const fs::path legacy = fs::u8path(legacy_path);
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "%06x", digits(device));
         fs::path candidate =
-            legacy.parent_path() / fs::u8path(".~" + legacy.filename().u8string() + "." + tag + ".pptx");
+            legacy.parent_path() / fs::u8path(".~" + legacy.filename().u8string() + "." + random_tag() + ".pptx");
         std::error_code error;
         if (!fs::exists(candidate, error))
             return candidate.u8string();

@@ -10,8 +10,8 @@ struct libdeflate_decompressor;
 
 namespace velmora::pptx {
 
-// libdeflate is several times faster than zlib; the package layer deflates and inflates whole parts with it
-// and lets libzip store the deflated bytes as they are.
+// Deflates and inflates whole parts with libdeflate in one call each, and lets
+// libzip store the deflated bytes as they are.
 class deflate_codec
 {
 public:

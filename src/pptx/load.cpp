@@ -1,4 +1,4 @@
-#include "deflate_codec.hpp"
+#include "part_reader.hpp"
 #include "presentation.hpp"
 #include "xml_memory.hpp"
 #include "xml_names.hpp"
@@ -20,21 +20,6 @@ namespace fs = std::filesystem;
 constexpr const char* office_document_type =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
-
-std::string in_quotes(const std::string& file_name)
-{
-    return "\"" + file_name + "\"";
-}
-
-[[noreturn]] void refuse_too_large(const std::string& name, const std::string& why)
-{
-    throw pptx_error(in_quotes(name) + " is too large to translate: " + why);
-}
-
-std::string mib(size_t bytes)
-{
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
-}
 
 std::vector<char> read_whole_file(const std::string& utf8_path)
 {
@@ -95,9 +80,9 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
 class package_reader
 {
 public:
-    package_reader(const std::vector<char>& bytes, const std::string& name) : name_(name)
+    package_reader(const std::vector<char>& bytes, const std::string& name)
+        : archive_(open_zip_in_memory(bytes, name)), parts_(archive_.get(), name)
     {
-        archive_ = open_zip_in_memory(bytes, name);
         const zip_int64_t entries = zip_get_num_entries(archive_.get(), 0);
         if (entries > max_entries)
             throw pptx_error(in_quotes(name) + " holds " + std::to_string(entries) +
@@ -129,71 +114,15 @@ public:
         }
     }
 
-    bool has(const std::string& part) const { return locate_part(archive_.get(), part) >= 0; }
-
-    // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
-    std::pair<char*, size_t> read(const std::string& part)
-    {
-        const zip_int64_t index = locate_part(archive_.get(), part);
-        if (index < 0)
-            throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part + " is missing");
-        zip_stat_t stat;
-        if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-            throw pptx_error(in_quotes(name_) + " is damaged: " + zip_strerror(archive_.get()));
-        if (static_cast<long long>(stat.size) > max_part_bytes)
-            refuse_too_large(name_, "the part /" + part + " is larger than " + mib(max_part_bytes) +
-                                        " uncompressed (refused as a possible zip bomb)");
-        const size_t size = static_cast<size_t>(stat.size);
-        std::unique_ptr<char, void (*)(void*)> buffer(
-            static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
-            pugi::get_memory_deallocation_function());
-        if (!buffer)
-            refuse_too_large(name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
-                                        part + ")");
-        if (size > 0 && codec_.inflate_entry(archive_.get(), static_cast<zip_uint64_t>(index), stat, buffer.get()))
-            return {buffer.release(), size};
-        zip_file_handle file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
-        if (!file)
-            throw pptx_error(in_quotes(name_) + ": cannot read the part /" + part + ": " +
-                             zip_strerror(archive_.get()));
-        zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-            throw pptx_error(in_quotes(name_) + " is damaged: cannot read the part /" + part + ": " +
-                             zip_file_strerror(file.get()));
-        return {buffer.release(), size};
-    }
-
-    std::shared_ptr<xml_part> parse(const std::string& part_name)
-    {
-        auto part = std::make_shared<xml_part>();
-        part->name = part_name;
-        auto [buffer, size] = read(part_name);
-        part->loaded_size = size;
-        part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
-        forget_noted_namespaces();
-        pugi::xml_parse_result result =
-            part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
-        if (result.status == pugi::status_out_of_memory)
-            refuse_too_large(name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
-                                        part_name + ")");
-        if (!result)
-            throw pptx_error(in_quotes(name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
-                             result.description() + " at byte " + std::to_string(result.offset) + ")");
-        return part;
-    }
+    bool has(const std::string& part) const { return parts_.has(part); }
+    std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
 
 private:
-    std::string name_;
     zip_handle archive_;
-    deflate_codec codec_;
+    part_reader parts_;
 };
 
-struct relationship
-{
-    std::string type;
-    std::string target; // resolved part name
-};
-
+// The package's internal relationships of a part, by id.
 std::map<std::string, relationship> read_relationships(package_reader& reader, const std::string& source_part)
 {
     std::map<std::string, relationship> by_id;
@@ -201,14 +130,9 @@ std::map<std::string, relationship> read_relationships(package_reader& reader, c
     if (!reader.has(rels))
         return by_id;
     auto part = reader.parse(rels);
-    pugi::xml_node root = part->doc.document_element();
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (!is_element(child, ns::package_rels, "Relationship"))
-            continue;
-        if (std::strcmp(child.attribute("TargetMode").value(), "External") == 0)
-            continue;
-        by_id[child.attribute("Id").value()] = {child.attribute("Type").value(),
-                                                resolve_target(source_part, child.attribute("Target").value())};
+    for (const relationship& found : relationships_in(part->doc, source_part)) {
+        if (!found.external)
+            by_id[found.id] = found;
     }
     return by_id;
 }
@@ -263,41 +187,6 @@ bool is_strict(const std::string& uri)
 }
 
 } // namespace
-
-zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name, zip_source_t** source_out)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    // An archive that will be written gets a copy of its own: libzip replaces the buffer when it writes.
-    void* data = const_cast<char*>(bytes.data());
-    if (source_out) {
-        data = std::malloc(bytes.empty() ? 1 : bytes.size());
-        if (!data)
-            throw pptx_error(in_quotes(file_name) + ": out of memory");
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    zip_source_handle source(zip_source_buffer_create(data, bytes.size(), source_out ? 1 : 0, &error));
-    if (!source) {
-        if (source_out)
-            std::free(data);
-        std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw pptx_error(in_quotes(file_name) + ": cannot read the archive: " + why);
-    }
-    zip_handle archive(zip_open_from_source(source.get(), 0, &error));
-    if (!archive) {
-        std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw pptx_error(in_quotes(file_name) + " is not a .pptx presentation or is damaged (" + why + ")");
-    }
-    zip_error_fini(&error);
-    if (source_out) {
-        zip_source_keep(source.get());
-        *source_out = source.get();
-    }
-    (void)source.release(); // the archive owns the source now
-    return archive;
-}
 
 void refuse_unless_regular_file(const std::string& utf8_path)
 {

@@ -1,5 +1,7 @@
 #include "deflate_codec.hpp"
+#include "part_reader.hpp"
 #include "presentation.hpp"
+#include "random_tag.hpp"
 #include "temporary_file.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 
 namespace velmora::pptx {
@@ -51,34 +52,11 @@ bool ends_with(const std::string& text, const std::string& tail)
 class package_editor
 {
 public:
-    package_editor(zip_t* archive, const std::string& file_name) : archive_(archive), file_name_(file_name) {}
+    package_editor(zip_t* archive, const std::string& file_name) : archive_(archive), parts_(archive, file_name) {}
 
-    bool has(const std::string& part) { return locate_part(archive_, part) >= 0; }
+    bool has(const std::string& part) const { return parts_.has(part); }
 
-    std::unique_ptr<pugi::xml_document> parse(const std::string& part)
-    {
-        const zip_int64_t index = locate_part(archive_, part);
-        zip_stat_t stat;
-        if (index < 0 || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-            static_cast<long long>(stat.size) > max_part_bytes)
-            throw pptx_error("save: cannot read the part /" + part + " of \"" + file_name_ + "\"");
-        zip_file_handle file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
-        std::string content(static_cast<size_t>(stat.size), '\0');
-        if (!file || (stat.size > 0 && zip_fread(file.get(), content.data(), content.size()) !=
-                                           static_cast<zip_int64_t>(content.size())))
-            throw pptx_error("save: cannot read the part /" + part + " of \"" + file_name_ + "\"");
-        auto doc = std::make_unique<pugi::xml_document>();
-        boms_[part] = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
-        forget_noted_namespaces();
-        const pugi::xml_parse_result result =
-            doc->load_buffer(content.data(), content.size(), parse_options, pugi::encoding_utf8);
-        if (result.status == pugi::status_out_of_memory)
-            throw pptx_error("save: \"" + file_name_ + "\" is too large: its part /" + part +
-                             " does not fit in the memory left for XML");
-        if (!result)
-            throw pptx_error("save: the part /" + part + " of \"" + file_name_ + "\" is not well-formed XML");
-        return doc;
-    }
+    std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
 
     void replace(const std::string& part, const std::string& content)
     {
@@ -90,10 +68,7 @@ public:
         }
     }
 
-    void replace(const std::string& part, const pugi::xml_document& doc)
-    {
-        replace(part, serialise(doc, boms_[part], 0));
-    }
+    void replace(const xml_part& part) { replace(part.name, serialise(part.doc, part.had_bom, part.loaded_size)); }
 
     void remove(const std::string& part)
     {
@@ -115,8 +90,7 @@ public:
 
 private:
     zip_t* archive_;
-    std::string file_name_;
-    std::map<std::string, bool> boms_;
+    part_reader parts_;
     deflate_codec codec_;
 };
 
@@ -127,20 +101,15 @@ std::vector<std::string> drop_relationships(package_editor& editor, const std::s
     const std::string rels = rels_part_of(source_part);
     if (!editor.has(rels))
         return targets;
-    auto doc = editor.parse(rels);
-    pugi::xml_node root = doc->document_element();
-    for (pugi::xml_node child = root.first_child(); child;) {
-        pugi::xml_node next = child.next_sibling();
-        if (is_element(child, ns::package_rels, "Relationship") &&
-            std::strcmp(child.attribute("Type").value(), type) == 0) {
-            std::string target = child.attribute("Target").value();
-            targets.push_back(resolve_target(source_part, target));
-            root.remove_child(child);
-        }
-        child = next;
+    auto part = editor.parse(rels);
+    for (const relationship& found : relationships_in(part->doc, source_part)) {
+        if (found.type != type)
+            continue;
+        targets.push_back(found.target);
+        part->doc.document_element().remove_child(found.node);
     }
     if (!targets.empty())
-        editor.replace(rels, *doc);
+        editor.replace(*part);
     return targets;
 }
 
@@ -148,10 +117,9 @@ std::vector<std::string> drop_relationships(package_editor& editor, const std::s
 void fix_content_types(package_editor& editor, const std::string& main_part, bool set_main_type,
                        const std::set<std::string>& removed)
 {
-    const std::string name = "[Content_Types].xml";
-    auto doc = editor.parse(name);
+    auto types = editor.parse("[Content_Types].xml");
     bool changed = false;
-    pugi::xml_node root = doc->document_element();
+    pugi::xml_node root = types->doc.document_element();
     for (pugi::xml_node entry = root.first_child(); entry;) {
         pugi::xml_node next = entry.next_sibling();
         if (is_element(entry, ns::content_types, "Override")) {
@@ -167,7 +135,7 @@ void fix_content_types(package_editor& editor, const std::string& main_part, boo
         entry = next;
     }
     if (changed)
-        editor.replace(name, *doc);
+        editor.replace(*types);
 }
 
 // The .pptx copy declares a plain presentation: PowerPoint refuses a .pptx that declares a slide show,
@@ -184,11 +152,10 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
             removed.insert(lower_ascii(rels_part_of(vba)));
             const std::string vba_rels = rels_part_of(vba);
             if (editor.has(vba_rels)) {
-                auto doc = editor.parse(vba_rels);
-                for (pugi::xml_node rel : doc->document_element().children()) {
-                    const std::string part_target = rel.attribute("Target").value();
-                    if (!part_target.empty() && std::strcmp(rel.attribute("TargetMode").value(), "External") != 0)
-                        removed.insert(lower_ascii(resolve_target(vba, part_target)));
+                auto part = editor.parse(vba_rels);
+                for (const relationship& found : relationships_in(part->doc, vba)) {
+                    if (!found.external && *found.node.attribute("Target").value())
+                        removed.insert(lower_ascii(found.target));
                 }
             }
         }
@@ -225,15 +192,6 @@ std::vector<char> read_source(zip_source_t* source)
     return bytes;
 }
 
-std::string random_suffix()
-{
-    std::random_device device;
-    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06x", digits(device));
-    return text;
-}
-
 // Whether a file name fits the file system's limit on names in folder.
 bool fits_name_limit(const fs::path& folder, const std::string& utf8_name)
 {
@@ -257,10 +215,10 @@ fs::path folder_of_target(const fs::path& target)
 fs::path temporary_beside(const fs::path& target)
 {
     const fs::path folder = folder_of_target(target);
-    const std::string telling = ".~" + target.filename().u8string() + "." + random_suffix() + ".tmp";
+    const std::string telling = ".~" + target.filename().u8string() + "." + random_tag() + ".tmp";
     if (fits_name_limit(folder, telling))
         return folder / fs::u8path(telling);
-    return folder / fs::u8path(".~" + random_suffix() + ".tmp");
+    return folder / fs::u8path(".~" + random_tag() + ".tmp");
 }
 
 [[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)

@@ -33,7 +33,8 @@ bool is_autofit(pugi::xml_node node)
            is_element(node, ns::dml, "spAutoFit");
 }
 
-// A qualified DrawingML name valid at node, declaring the namespace on new_element when no prefix is in scope.
+// A qualified DrawingML name valid at scope; needs_declaration tells the caller to declare the namespace on the
+// element it creates, because no prefix for it is in scope.
 std::string drawingml_name(pugi::xml_node scope, const char* local, bool* needs_declaration)
 {
     bool found = false;

@@ -40,7 +40,7 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
     : handle_(curl_easy_init())
 {
     if (!handle_)
-        throw translation_error("translation client: libcurl could not create a connection handle");
+        throw service_error("translation client: libcurl could not create a connection handle");
     CURL* curl = static_cast<CURL*>(handle_.get());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
@@ -99,7 +99,7 @@ std::string curl_session::escape(const std::string& text)
     CURL* curl = static_cast<CURL*>(handle_.get());
     char* escaped = curl_easy_escape(curl, text.data(), static_cast<int>(text.size()));
     if (!escaped)
-        throw translation_error("translation client: could not encode the text for the request");
+        throw service_error("translation client: could not encode the text for the request");
     std::string result(escaped);
     curl_free(escaped);
     return result;

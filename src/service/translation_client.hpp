@@ -8,13 +8,13 @@
 
 namespace velmora {
 
-// A translation that did not come about; the message says why.
-struct translation_error : std::runtime_error
+// A request the service did not answer with a translation; the message says why.
+struct service_error : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
 
-// translate(text, source_code, target_code) gives the translated text or throws translation_error.
+// translate(text, source_code, target_code) gives the translated text or throws service_error.
 using translate_function =
     std::function<std::string(const std::string& text, const std::string& source_code, const std::string& target_code)>;
 

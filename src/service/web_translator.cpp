@@ -1,5 +1,6 @@
 #include "curl_session.hpp"
 #include "translation_client.hpp"
+#include "utf8.hpp"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -35,17 +36,12 @@ struct attempt
     std::chrono::milliseconds retry_after{0};
 };
 
-bool is_continuation_byte(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // Characters (code points) in text[start, end), without copying it.
 size_t count_chars(const std::string& text, size_t start, size_t end)
 {
-    return static_cast<size_t>(std::count_if(
-        text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
-        [](char c) { return !is_continuation_byte(static_cast<unsigned char>(c)); }));
+    return static_cast<size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                             text.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [](char c) { return !is_continuation_byte(c); }));
 }
 
 // Splits a long text into pieces the service accepts, preferring sentence ends, then blanks, as cut points.
@@ -59,7 +55,7 @@ std::vector<std::string> split_long_text(const std::string& text)
         size_t end = start;
         for (size_t chars = 0; end < text.size() && chars < max_piece_chars; ++chars) {
             ++end;
-            while (end < text.size() && is_continuation_byte(static_cast<unsigned char>(text[end])))
+            while (end < text.size() && is_continuation_byte(text[end]))
                 ++end;
         }
         std::string window = text.substr(start, end - start);
@@ -89,15 +85,15 @@ std::string parse_answer(const std::string& body)
 {
     auto root = nlohmann::json::parse(body, nullptr, false);
     if (root.is_discarded())
-        throw translation_error("the service answered with something that is not JSON (" +
-                                body.substr(0, std::min<size_t>(body.size(), 60)) + "...)");
+        throw service_error("the service answered with something that is not JSON (" +
+                            body.substr(0, std::min<size_t>(body.size(), 60)) + "...)");
     if (!root.is_array() || root.empty())
-        throw translation_error("the service's answer is not a translation (unexpected JSON shape)");
+        throw service_error("the service's answer is not a translation (unexpected JSON shape)");
     const auto& segments = root[0];
     if (segments.is_null())
         return {};
     if (!segments.is_array())
-        throw translation_error("the service's answer is not a translation (unexpected JSON shape)");
+        throw service_error("the service's answer is not a translation (unexpected JSON shape)");
     std::string joined;
     bool any_text = false;
     for (const auto& segment : segments) {
@@ -108,7 +104,7 @@ std::string parse_answer(const std::string& body)
     }
     // Segments without one string among them are no translation: "()" must not stand in for one.
     if (!any_text)
-        throw translation_error("the service's answer holds no translated text (unexpected JSON shape)");
+        throw service_error("the service's answer holds no translated text (unexpected JSON shape)");
     return joined;
 }
 
@@ -201,8 +197,8 @@ private:
     {
         const bool probing = cooling_down_since_failure_;
         if (probing && clock_type::now() < cool_until_)
-            throw translation_error(last_failure_ + " (requests paused after that failure; the service is tried "
-                                                    "again shortly)");
+            throw service_error(last_failure_ + " (requests paused after that failure; the service is tried "
+                                                "again shortly)");
         std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + session_.escape(source) +
                           "&tl=" + session_.escape(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
         std::string encoded = session_.escape(text);
@@ -222,7 +218,7 @@ private:
                 return result.text;
             }
             if (result.kind == outcome::failed_now)
-                throw translation_error(result.text);
+                throw service_error(result.text);
             if (result.kind == outcome::transient && tries < retries) {
                 auto pause =
                     std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
@@ -234,7 +230,7 @@ private:
             last_failure_ = result.text;
             cooling_down_since_failure_ = true;
             cool_until_ = clock_type::now() + options_.cool_down;
-            throw translation_error(result.text);
+            throw service_error(result.text);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "job.hpp"
 #include "language_table.hpp"
+#include "utf8.hpp"
 
 #include <charconv>
 #include <cstring>
@@ -10,12 +11,7 @@ namespace {
 
 void write(job_context& context, const std::string& text)
 {
-    *context.console << text << std::flush;
-}
-
-bool is_continuation_byte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    context.console.get() << text << std::flush;
 }
 
 } // namespace
@@ -24,8 +20,8 @@ void delete_file(const std::string& utf8_path)
 {
     std::error_code error;
     if (!std::filesystem::remove(std::filesystem::u8path(utf8_path), error) || error)
-        throw translation_error("cannot delete the intermediate copy \"" + utf8_path +
-                                "\": " + (error ? error.message() : std::string("it does not exist")));
+        throw file_error("cannot delete the intermediate copy \"" + utf8_path +
+                         "\": " + (error ? error.message() : std::string("it does not exist")));
 }
 
 std::string percentage_text(long long now_process, long long total_num)
@@ -84,9 +80,13 @@ void change_format(job_context& context, const std::string& filepath)
         process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)));
     } catch (...) {
         // The converted copy has a hidden name of our own, of no use to the user: a failed job does not leave it.
-        if (context.change_form && load_path != filepath) {
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::u8path(load_path), ignored);
+        if (context.change_form && load_path != filepath &&
+            std::filesystem::exists(std::filesystem::u8path(load_path))) {
+            try {
+                context.delete_file(load_path);
+            } catch (const std::exception&) {
+                // The job's own failure is the one to report.
+            }
         }
         throw;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "errors.hpp"
 #include "presentation.hpp"
 #include "translation_client.hpp"
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,12 +39,12 @@ struct job_context
     std::function<void(const std::string& title, const std::string& message)> show_info;
     legacy_converter convert_legacy;
     std::function<void(const std::string& utf8_path)> delete_file;
-    std::ostream* console = nullptr;
+    std::reference_wrapper<std::ostream> console = std::cout;
     bool change_form = false;
     run_failures failures;
 };
 
-// Deletes a file; throws translation_error saying why when it cannot.
+// Deletes a file; throws file_error saying why when it cannot.
 void delete_file(const std::string& utf8_path);
 
 // Appends "(" + translation + ")" to every run of the frame, then sets it to shrink text on overflow.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translation_client.hpp"
+#include "errors.hpp"
 
 #include <map>
 #include <string>

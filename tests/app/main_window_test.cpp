@@ -1,4 +1,5 @@
 #include "deck_builder.hpp"
+#include "job_test_support.hpp"
 #include "main_window.hpp"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         folder = testing::make_temp_folder("gui");
-        state.error_stream = &errors;
+        state.error_stream = errors;
         state.login_name = [] { return std::string("alice"); };
         state.documents_folder = [] { return std::string("/home/alice/Documents"); };
         state.boxes.information = [this](const std::string& title, const std::string& message) {
@@ -63,18 +64,13 @@ protected:
             seen.push_back("open " + title + " | " + start + " | " + label + " | " + patterns);
             return chosen;
         };
-        state.job.translate = [this](const std::string& text, const std::string& from, const std::string& to) {
+        job.answer = [this](const std::string& text) {
             if (during_request)
                 during_request();
-            requests.push_back(text + " " + from + ">" + to);
             return text + "-T";
         };
+        state.job = job.context;
         state.job.show_info = state.boxes.information;
-        state.job.delete_file = delete_file;
-        state.job.convert_legacy = [](const std::string& path) -> converted_copy {
-            throw translation_error("convert \"" + path + "\": no converter here");
-        };
-        state.job.console = &console;
         window = create_main_screen(state);
         window->show();
     }
@@ -83,10 +79,20 @@ protected:
     template <typename T> T* widget(const char* name) { return window->findChild<T*>(name); }
     void click(const char* name) { widget<QPushButton>(name)->click(); }
 
+    // "text from>to" for every request the job made.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        for (const auto& request : job.requests)
+            lines.push_back(request.text + " " + request.source + ">" + request.target);
+        return lines;
+    }
+
     std::string folder;
+    testing::fake_job job;
     program_state state;
-    std::ostringstream errors, console;
-    std::vector<std::string> seen, requests;
+    std::ostringstream errors;
+    std::vector<std::string> seen;
     bool answer_ok = true;
     std::string chosen;
     std::function<void()> during_request;
@@ -156,7 +162,7 @@ TEST_F(window_test, translate_without_a_file_shows_the_no_file_box_and_nothing_e
 {
     click("trans_button");
     EXPECT_EQ(seen, std::vector<std::string>{"info 错误 | 请先选择待翻译文件"});
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(job.console.str(), "");
 }
 
 TEST_F(window_test, choosing_shows_the_path_and_cancelling_blanks_it)
@@ -198,18 +204,18 @@ TEST_F(window_test, a_confirmed_press_runs_the_job_with_the_current_languages)
     click("select_button");
     answer_ok = false;
     click("trans_button");
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(requests().empty());
     EXPECT_EQ(seen.back(), "ask 提示 | 按下确认以开始翻译\n请注意,翻译进度将显示在命令提示符窗口中");
 
     answer_ok = true;
     widget<QComboBox>("combox_source")->setCurrentText(QStringLiteral("英语"));
     widget<QComboBox>("combox_aim")->setCurrentText(QStringLiteral("德语"));
     click("trans_button");
-    EXPECT_EQ(requests, (std::vector<std::string>{"已翻译 zh-cn>de", "Hi en>de"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"已翻译 zh-cn>de", "Hi en>de"}));
     EXPECT_TRUE(fs::exists(folder + "/talk_已翻译-T.pptx"));
     EXPECT_EQ(seen.back(), "info 成功! | 翻译完毕,文件已保存至源文件目录");
     click("trans_button");
-    EXPECT_EQ(requests.size(), 4u) << "a second confirmed press runs the job again";
+    EXPECT_EQ(requests().size(), 4u) << "a second confirmed press runs the job again";
     EXPECT_EQ(errors.str(), "");
 }
 
@@ -237,7 +243,7 @@ TEST_F(window_test, clicks_made_while_a_job_runs_are_dropped)
         click("select_button");
     };
     click("trans_button");
-    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests().size(), 2u);
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("open", 0) == 0; }), 1);
 }
 

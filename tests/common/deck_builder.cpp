@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,9 +32,11 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
         throw std::runtime_error("cannot write test zip " + path);
 }
 
-std::map<std::string, std::string> read_zip(const std::string& path)
+namespace {
+
+// Calls visit for every entry of the zip at path, in order, with the open archive and the entry's index and stat.
+void for_each_entry(const std::string& path, const std::function<void(zip_t*, zip_uint64_t, const zip_stat_t&)>& visit)
 {
-    std::map<std::string, std::string> entries;
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (!archive)
@@ -42,45 +45,40 @@ std::map<std::string, std::string> read_zip(const std::string& path)
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+        visit(archive, static_cast<zip_uint64_t>(i), stat);
+    }
+    zip_discard(archive);
+}
+
+} // namespace
+
+std::map<std::string, std::string> read_zip(const std::string& path)
+{
+    std::map<std::string, std::string> entries;
+    for_each_entry(path, [&entries](zip_t* archive, zip_uint64_t index, const zip_stat_t& stat) {
         std::string content(static_cast<size_t>(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* file = zip_fopen_index(archive, index, 0);
         if (stat.size > 0)
             zip_fread(file, content.data(), content.size());
         zip_fclose(file);
         entries[stat.name] = content;
-    }
-    zip_discard(archive);
+    });
     return entries;
 }
 
 std::map<std::string, stored_entry> stored_entries(const std::string& path)
 {
     std::map<std::string, stored_entry> entries;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        throw std::runtime_error("cannot open zip " + path);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    for_each_entry(path, [&entries](zip_t*, zip_uint64_t, const zip_stat_t& stat) {
         entries[stat.name] = {stat.crc, stat.comp_size, stat.comp_method};
-    }
-    zip_discard(archive);
+    });
     return entries;
 }
 
 std::vector<std::string> zip_names(const std::string& path)
 {
     std::vector<std::string> names;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        throw std::runtime_error("cannot open zip " + path);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i)
-        names.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(archive);
+    for_each_entry(path, [&names](zip_t*, zip_uint64_t, const zip_stat_t& stat) { names.emplace_back(stat.name); });
     return names;
 }
 

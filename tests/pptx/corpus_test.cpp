@@ -1,5 +1,6 @@
 #include "deck_builder.hpp"
 #include "presentation.hpp"
+#include "run_walk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,29 +42,12 @@ long long number(const std::map<std::string, std::string>& row, const std::strin
     return found == row.end() || found->second.empty() ? 0 : std::stoll(found->second);
 }
 
-std::vector<text_frame> visited_frames(const presentation& deck, long long* shapes)
+long long top_level_shape_count(const presentation& deck)
 {
-    std::vector<text_frame> frames;
-    for (const auto& s : slides(deck)) {
-        for (const auto& sh : top_level_shapes(s)) {
-            ++*shapes;
-            for (const auto& frame : frames_of(sh))
-                frames.push_back(frame);
-        }
-    }
-    return frames;
-}
-
-std::vector<std::string> all_run_texts(const std::vector<text_frame>& frames)
-{
-    std::vector<std::string> texts;
-    for (const auto& frame : frames) {
-        for (auto paragraph : paragraphs(frame)) {
-            for (const auto& r : runs(frame, paragraph))
-                texts.push_back(run_text(r));
-        }
-    }
-    return texts;
+    long long shapes = 0;
+    for (const auto& s : slides(deck))
+        shapes += static_cast<long long>(top_level_shapes(s).size());
+    return shapes;
 }
 
 class corpus_test : public ::testing::Test
@@ -95,9 +79,8 @@ TEST_F(corpus_test, every_presentation_loads_rewrites_and_saves_faithfully)
         ++files;
         const auto& row = census.at(name);
         presentation deck = load_presentation(entry.path().string());
-        long long shapes = 0;
-        auto frames = visited_frames(deck, &shapes);
-        auto texts = all_run_texts(frames);
+        const long long shapes = top_level_shape_count(deck);
+        auto texts = velmora::testing::run_texts(deck);
         EXPECT_EQ(static_cast<long long>(slides(deck).size()), number(row, "slides"));
         EXPECT_EQ(shapes, number(row, "top_shapes") + number(row, "alt_content"));
         // The census counts the runs of a wrapped shape's fallback; in poi-stress013 the first choice holds an
@@ -105,20 +88,14 @@ TEST_F(corpus_test, every_presentation_loads_rewrites_and_saves_faithfully)
         const long long choice_runs = name == "pptx/poi-stress013.pptx" ? 0 : number(row, "runs_alt");
         EXPECT_EQ(static_cast<long long>(texts.size()), number(row, "runs_visit") + choice_runs);
 
-        for (const auto& frame : frames) {
-            for (auto paragraph : paragraphs(frame)) {
-                for (const auto& r : runs(frame, paragraph))
-                    set_run_text(r, run_text(r) + "(t)");
-            }
-            set_shrink_on_overflow(frame);
-        }
+        velmora::testing::for_each_run(
+            deck, [](const run& r) { set_run_text(r, run_text(r) + "(t)"); }, set_shrink_on_overflow);
         const std::string copy = output + "/copy.pptx";
         save_presentation(deck, copy);
 
         presentation again = load_presentation(copy);
-        long long shapes_again = 0;
-        auto texts_again = all_run_texts(visited_frames(again, &shapes_again));
-        EXPECT_EQ(shapes_again, shapes);
+        auto texts_again = velmora::testing::run_texts(again);
+        EXPECT_EQ(top_level_shape_count(again), shapes);
         ASSERT_EQ(texts_again.size(), texts.size());
         for (size_t i = 0; i < texts.size(); ++i)
             EXPECT_EQ(texts_again[i], texts[i] + "(t)");

@@ -1,5 +1,6 @@
 #include "deck_builder.hpp"
 #include "presentation.hpp"
+#include "run_walk.hpp"
 #include "temp_folder_test.hpp"
 #include "temporary_file.hpp"
 #include "xml_memory.hpp"
@@ -32,19 +33,7 @@ class package_test : public velmora::testing::temp_folder_test
 
 std::vector<std::string> texts_of(const presentation& deck)
 {
-    std::vector<std::string> texts;
-    for (const auto& s : slides(deck)) {
-        for (const auto& sh : top_level_shapes(s)) {
-            const auto frames = frames_of(sh);
-            for (const auto& frame : frames) {
-                for (auto paragraph : paragraphs(frame)) {
-                    for (const auto& r : runs(frame, paragraph))
-                        texts.push_back(run_text(r));
-                }
-            }
-        }
-    }
-    return texts;
+    return velmora::testing::run_texts(deck);
 }
 
 std::string load_error(const std::string& file)
@@ -436,6 +425,32 @@ TEST_F(package_test, utf16_pairs_escaped_half_by_half_read_as_one_character)
         EXPECT_EQ(r.node.child("a:t").text().get(), row.stored_after_edit) << row.stored;
         EXPECT_EQ(run_text(r), row.read + "!") << row.stored;
     }
+}
+
+TEST_F(package_test, part_names_compare_without_ascii_case_and_keep_other_bytes)
+{
+    // The main part has a non-ASCII name; the content types name it in other ASCII case.
+    auto parts = velmora::testing::deck_parts(
+        {slide_xml("")}, "application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml");
+    const std::string main_name = "ppt/Présentation.xml";
+    for (auto& [name, content] : parts) {
+        if (name == "ppt/presentation.xml")
+            name = main_name;
+        else if (name == "ppt/_rels/presentation.xml.rels")
+            name = "ppt/_rels/Présentation.xml.rels";
+        for (const std::string from : {"/ppt/presentation.xml", "ppt/presentation.xml"}) {
+            const std::string to = from[0] == '/' ? "/PPT/PRéSENTATION.XML" : main_name;
+            for (size_t at = content.find(from); at != std::string::npos; at = content.find(from, at + to.size()))
+                content.replace(at, from.size(), to);
+        }
+    }
+    velmora::testing::write_zip(path("show.ppsx"), parts);
+    save_presentation(load_presentation(path("show.ppsx")), path("plain.pptx"));
+    const std::string types = read_zip(path("plain.pptx")).at("[Content_Types].xml");
+    EXPECT_NE(types.find(R"(PartName="/PPT/PRéSENTATION.XML" ContentType="application/vnd.openxmlformats-)"
+                         R"(officedocument.presentationml.presentation.main+xml")"),
+              std::string::npos)
+        << types;
 }
 
 TEST_F(package_test, refuses_two_entries_of_one_name)

@@ -187,7 +187,7 @@ std::string failure_of(const translate_function& translate)
 {
     try {
         translate("hi", "en", "fr");
-    } catch (const translation_error& error) {
+    } catch (const service_error& error) {
         return error.what();
     }
     return "no failure";
@@ -309,7 +309,7 @@ TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_se
     for (int i = 0; i < 6000; ++i) {
         try {
             translate("run " + std::to_string(i), "en", "fr");
-        } catch (const translation_error&) {
+        } catch (const service_error&) {
             ++failures;
         }
     }

@@ -49,7 +49,7 @@ TEST(percentage, is_the_shortest_fixed_text_of_the_exact_quotient)
         EXPECT_EQ(percentage_text(now, total), text) << now << "/" << total;
 }
 
-TEST(output_name, follows_the_road_table_and_cleans_the_suffix)
+TEST(output_name, drops_the_last_five_characters_and_cleans_the_suffix)
 {
     EXPECT_EQ(output_path("C:/d/talk.pptx", "S"), "C:/d/talk_S.pptx");
     EXPECT_EQ(output_path("C:/d/TALK.PPTx", "S"), "C:/d/TALK_S.pptx");

@@ -45,7 +45,7 @@ struct fake_job
             deleted.push_back(path);
             velmora::delete_file(path);
         };
-        context.console = &console;
+        context.console = console;
     }
 };
 

@@ -1,6 +1,7 @@
 // End to end: velmora-headless against the lean fake service, both as real processes.
 #include "deck_builder.hpp"
 #include "presentation.hpp"
+#include "run_walk.hpp"
 #include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
@@ -88,20 +89,7 @@ class headless_test : public velmora::testing::temp_folder_test
 
 std::vector<std::string> run_texts(const std::string& file)
 {
-    std::vector<std::string> texts;
-    pptx::presentation deck = pptx::load_presentation(file);
-    for (const auto& s : pptx::slides(deck)) {
-        for (const auto& sh : pptx::top_level_shapes(s)) {
-            const auto frames = pptx::frames_of(sh);
-            for (const auto& frame : frames) {
-                for (auto paragraph : pptx::paragraphs(frame)) {
-                    for (const auto& r : pptx::runs(frame, paragraph))
-                        texts.push_back(pptx::run_text(r));
-                }
-            }
-        }
-    }
-    return texts;
+    return testing::run_texts(pptx::load_presentation(file));
 }
 
 TEST_F(headless_test, translates_a_deck_and_reports_success)

@@ -1,0 +1,97 @@
+#include "part_reader.hpp"
+
+#include "xml_memory.hpp"
+#include "xml_names.hpp"
+#include "zip_handles.hpp"
+
+#include <cstring>
+
+namespace velmora::pptx {
+
+std::string in_quotes(const std::string& file_name)
+{
+    return "\"" + file_name + "\"";
+}
+
+void refuse_too_large(const std::string& name, const std::string& why)
+{
+    throw pptx_error(in_quotes(name) + " is too large to translate: " + why);
+}
+
+std::string mib(size_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+bool part_reader::has(const std::string& part) const
+{
+    return locate_part(archive_, part) >= 0;
+}
+
+std::pair<char*, size_t> part_reader::read(const std::string& part)
+{
+    const zip_int64_t index = locate_part(archive_, part);
+    if (index < 0)
+        throw pptx_error(in_quotes(file_name_) + " is damaged: the part /" + part + " is missing");
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+        throw pptx_error(in_quotes(file_name_) + " is damaged: " + zip_strerror(archive_));
+    if (static_cast<long long>(stat.size) > max_part_bytes)
+        refuse_too_large(file_name_, "the part /" + part + " is larger than " + mib(max_part_bytes) +
+                                         " uncompressed (refused as a possible zip bomb)");
+    const size_t size = static_cast<size_t>(stat.size);
+    std::unique_ptr<char, void (*)(void*)> buffer(
+        static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
+        pugi::get_memory_deallocation_function());
+    if (!buffer)
+        refuse_too_large(file_name_,
+                         "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" + part + ")");
+    if (size > 0 && codec_.inflate_entry(archive_, static_cast<zip_uint64_t>(index), stat, buffer.get()))
+        return {buffer.release(), size};
+    zip_file_handle file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+    if (!file)
+        throw pptx_error(in_quotes(file_name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_));
+    zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
+        throw pptx_error(in_quotes(file_name_) + " is damaged: cannot read the part /" + part + ": " +
+                         zip_file_strerror(file.get()));
+    return {buffer.release(), size};
+}
+
+std::shared_ptr<xml_part> part_reader::parse(const std::string& part_name)
+{
+    auto part = std::make_shared<xml_part>();
+    part->name = part_name;
+    auto [buffer, size] = read(part_name);
+    part->loaded_size = size;
+    part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
+    forget_noted_namespaces();
+    pugi::xml_parse_result result = part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
+    if (result.status == pugi::status_out_of_memory)
+        refuse_too_large(file_name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
+                                         part_name + ")");
+    if (!result)
+        throw pptx_error(in_quotes(file_name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
+                         result.description() + " at byte " + std::to_string(result.offset) + ")");
+    return part;
+}
+
+std::vector<relationship> relationships_in(const pugi::xml_document& rels, const std::string& source_part)
+{
+    std::vector<relationship> found;
+    for (pugi::xml_node child : rels.document_element().children()) {
+        if (!is_element(child, ns::package_rels, "Relationship"))
+            continue;
+        relationship entry;
+        entry.id = child.attribute("Id").value();
+        entry.type = child.attribute("Type").value();
+        entry.external = std::strcmp(child.attribute("TargetMode").value(), "External") == 0;
+        const std::string target = child.attribute("Target").value();
+        entry.target = entry.external ? target : resolve_target(source_part, target);
+        entry.node = child;
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+} // namespace velmora::pptx

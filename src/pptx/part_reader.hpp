@@ -1,0 +1,57 @@
+#pragma once
+
+#include "deflate_codec.hpp"
+#include "presentation.hpp"
+
+#include <zip.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::pptx {
+
+// "name" in double quotes, as messages show a file.
+std::string in_quotes(const std::string& file_name);
+
+// Refuses a package whose XML would not fit the limits, saying it is too large (not damaged).
+[[noreturn]] void refuse_too_large(const std::string& file_name, const std::string& why);
+
+// "512 MiB"
+std::string mib(size_t bytes);
+
+// Reads and parses the XML parts of an open archive, within the limits on a part's size and on the memory of all
+// parsed XML. Loading and saving both read parts through it.
+class part_reader
+{
+public:
+    part_reader(zip_t* archive, std::string file_name) : archive_(archive), file_name_(std::move(file_name)) {}
+
+    bool has(const std::string& part) const;
+
+    // The part as a document; throws pptx_error naming the file and the part.
+    std::shared_ptr<xml_part> parse(const std::string& part);
+
+private:
+    // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
+    std::pair<char*, size_t> read(const std::string& part);
+
+    zip_t* archive_;
+    std::string file_name_;
+    deflate_codec codec_;
+};
+
+// One Relationship element of a .rels part.
+struct relationship
+{
+    std::string id;
+    std::string type;
+    std::string target; // a part name resolved against the source part, or the raw target when external
+    bool external = false;
+    pugi::xml_node node;
+};
+
+// The Relationship elements of a .rels document, in order.
+std::vector<relationship> relationships_in(const pugi::xml_document& rels, const std::string& source_part);
+
+} // namespace velmora::pptx
