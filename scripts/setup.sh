@@ -11,7 +11,6 @@ packages=(
     libcurl4-openssl-dev ca-certificates
     nlohmann-json3-dev
     googletest libgtest-dev libgmock-dev
-    libcpp-httplib-dev
     libbenchmark-dev
     fonts-noto-cjk xvfb xauth
 )

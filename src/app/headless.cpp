@@ -1,4 +1,5 @@
 // velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
+#include "console.hpp"
 #include "language_table.hpp"
 #include "translation_client.hpp"
 #include "utf8.hpp"
@@ -50,9 +51,7 @@ int usage_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    velmora::use_utf8_console();
     const std::vector<std::string> args = utf8_arguments(argc, argv);
     std::string source = "自动检测";
     std::string target = "简体中文";

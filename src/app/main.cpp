@@ -1,4 +1,5 @@
 // velmora: the desktop program. A console program on purpose: the console carries the progress.
+#include "console.hpp"
 #include "main_window.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
@@ -9,10 +10,6 @@
 
 #include <cstdlib>
 #include <iostream>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -35,9 +32,7 @@ struct curl_global
 
 int main(int, char** argv)
 {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    velmora::use_utf8_console();
     if (!has_display()) {
         std::cerr << "velmora: no graphical display is available (DISPLAY is not set); start it from a desktop "
                      "session\n";

@@ -1,5 +1,7 @@
 #include "deck_builder.hpp"
 
+#include "random_tag.hpp"
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -190,10 +192,12 @@ void write_deck(const std::string& path, const std::vector<std::string>& slides)
 
 std::string make_temp_folder(const std::string& tag)
 {
-    std::string pattern = (fs::temp_directory_path() / ("velmora-test-" + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    return pattern;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = fs::temp_directory_path() / ("velmora-test-" + tag + "-" + random_tag());
+        if (fs::create_directory(candidate))
+            return candidate.generic_u8string();
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 std::string corpus_folder()

@@ -144,6 +144,7 @@ TEST(system_automation, is_absent_where_there_is_no_com_and_answers_at_once)
     EXPECT_THROW(system_automation().obtain("PowerPoint.Application"), powerpoint_error);
 }
 
+#ifndef _WIN32 // the LibreOffice road exists only where there is no COM
 TEST(libreoffice_conversion, says_what_is_missing_when_there_is_nothing_to_convert_with)
 {
     if (has_com())
@@ -161,6 +162,7 @@ TEST(libreoffice_conversion, says_what_is_missing_when_there_is_nothing_to_conve
     }
     setenv("PATH", original.c_str(), 1);
 }
+#endif
 
 } // namespace
 } // namespace velmora::powerpoint

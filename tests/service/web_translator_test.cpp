@@ -1,8 +1,6 @@
 #include "translation_client.hpp"
 
-// Without it the fake answers in two segments and every request waits for a delayed acknowledgement.
-#define CPPHTTPLIB_TCP_NODELAY true
-#include <httplib.h>
+#include "test_http_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,68 +13,57 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::http_answer;
+using testing::http_request;
 
 // A stand-in for the translation endpoint on 127.0.0.1 whose answer each test scripts.
 class fake_service
 {
 public:
-    using handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using handler = std::function<void(const http_request&, http_answer&)>;
 
-    explicit fake_service(handler answer) : answer_(std::move(answer))
+    explicit fake_service(handler answer)
+        : answer_(std::move(answer)), server_([this](const http_request& request, http_answer& response) {
+              record(request);
+              if (request.path == "/translate_a/single")
+                  answer_(request, response);
+              else
+                  response.status = 404;
+          })
     {
-        server_.Get("/translate_a/single", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            answer_(request, response);
-        });
-        server_.Post("/translate_a/single", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            answer_(request, response);
-        });
-        server_.set_keep_alive_max_count(100000);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~fake_service()
-    {
-        server_.stop();
-        thread_.join();
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return server_.url(); }
     int requests() const { return requests_; }
     int posts() const { return posts_; }
     size_t connections()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return remote_ports_.size();
+        return connections_.size();
     }
-    httplib::Request last()
+    http_request last()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return last_;
     }
 
 private:
-    void record(const httplib::Request& request)
+    void record(const http_request& request)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++requests_;
         posts_ += request.method == "POST" ? 1 : 0;
-        remote_ports_.insert(request.remote_port);
+        connections_.insert(request.connection);
         last_ = request;
     }
 
     handler answer_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::atomic<int> requests_{0};
     std::atomic<int> posts_{0};
-    std::set<int> remote_ports_;
-    httplib::Request last_;
+    std::set<int> connections_;
+    http_request last_;
+    testing::test_http_server server_; // last: it stops before what its handler uses goes
 };
 
 web_client_options quick(const fake_service& service)
@@ -91,15 +78,15 @@ web_client_options quick(const fake_service& service)
     return options;
 }
 
-void answer_json(httplib::Response& response, const std::string& body)
+void answer_json(http_answer& response, const std::string& body)
 {
     response.set_content(body, "application/json; charset=utf-8");
 }
 
 // Echoes q back as one segment, as the real service does for a short text.
-void echo(const httplib::Request& request, httplib::Response& response)
+void echo(const http_request& request, http_answer& response)
 {
-    std::string q = request.get_param_value("q");
+    std::string q = request.param("q");
     std::string escaped;
     for (char c : q) {
         if (c == '"' || c == '\\')
@@ -132,19 +119,19 @@ TEST(web_translator, joins_the_segments_of_real_answers)
         {R"([null,null,"en",null,null,null,0,[],[["en"],null,[0],["en"]]])", ""},
     };
     std::string body;
-    fake_service service([&](const httplib::Request&, httplib::Response& response) { answer_json(response, body); });
+    fake_service service([&](const http_request&, http_answer& response) { answer_json(response, body); });
     auto translate = make_web_translator(quick(service));
     for (const auto& row : rows) {
         body = row.body;
         EXPECT_EQ(translate("some text", "auto", "zh-cn"), row.expected) << row.body;
     }
-    const auto request = service.last();
-    EXPECT_EQ(request.get_param_value("client"), "gtx");
-    EXPECT_EQ(request.get_param_value("sl"), "auto");
-    EXPECT_EQ(request.get_param_value("tl"), "zh-cn");
-    EXPECT_EQ(request.get_param_value("dt"), "t");
-    EXPECT_NE(request.get_header_value("User-Agent").find("Mozilla/5.0"), std::string::npos);
-    EXPECT_FALSE(request.get_header_value("Accept-Encoding").empty());
+    const http_request request = service.last();
+    EXPECT_EQ(request.param("client"), "gtx");
+    EXPECT_EQ(request.param("sl"), "auto");
+    EXPECT_EQ(request.param("tl"), "zh-cn");
+    EXPECT_EQ(request.param("dt"), "t");
+    EXPECT_NE(request.header("User-Agent").find("Mozilla/5.0"), std::string::npos);
+    EXPECT_FALSE(request.header("Accept-Encoding").empty());
 }
 
 TEST(web_translator, sends_any_text_intact_and_long_texts_by_post_in_pieces)
@@ -217,10 +204,10 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
         {302, "", 1, "/sorry/"},
     };
     for (const auto& row : rows) {
-        fake_service service([&](const httplib::Request&, httplib::Response& response) {
+        fake_service service([&](const http_request&, http_answer& response) {
             response.status = row.status;
             if (row.status == 302)
-                response.set_header("Location", "https://www.google.com/sorry/index?continue=x");
+                response.headers.emplace_back("Location", "https://www.google.com/sorry/index?continue=x");
             response.set_content(row.body, row.status == 200 && row.body[0] != '<' ? "application/json" : "text/html");
         });
         const std::string message = failure_of(make_web_translator(quick(service)));
@@ -229,10 +216,10 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
     }
 
     int calls = 0;
-    fake_service flaky([&](const httplib::Request& request, httplib::Response& response) {
+    fake_service flaky([&](const http_request& request, http_answer& response) {
         if (++calls <= 2) {
             response.status = calls == 1 ? 503 : 502;
-            response.set_header("Retry-After", "1");
+            response.headers.emplace_back("Retry-After", "1");
             return;
         }
         echo(request, response);
@@ -246,14 +233,12 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
 TEST(web_translator, an_endless_or_oversized_answer_fails_that_request_alone)
 {
     bool endless = true;
-    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+    fake_service service([&](const http_request& request, http_answer& response) {
         if (!endless)
             return echo(request, response);
         // A proxy gone wrong: JSON-looking bytes without end, until the client hangs up.
-        response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
-            static const std::string chunk = "[[[\"" + std::string(64 * 1024, 'x');
-            return sink.write(chunk.data(), chunk.size());
-        });
+        response.set_content("[[[\"" + std::string(64 * 1024, 'x'), "application/json");
+        response.endless = true;
     });
     auto translate = make_web_translator(quick(service));
     const std::string message = failure_of(translate);
@@ -266,7 +251,7 @@ TEST(web_translator, an_endless_or_oversized_answer_fails_that_request_alone)
 TEST(web_translator, pauses_after_a_lasting_failure_then_probes_once)
 {
     bool blocked = true;
-    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+    fake_service service([&](const http_request& request, http_answer& response) {
         if (blocked) {
             response.status = 429;
             response.set_content("Our systems have detected unusual traffic", "text/html");
@@ -294,7 +279,7 @@ TEST(web_translator, pauses_after_a_lasting_failure_then_probes_once)
 TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_seconds)
 {
     int calls = 0;
-    fake_service service([&](const httplib::Request& request, httplib::Response& response) {
+    fake_service service([&](const http_request& request, http_answer& response) {
         if (++calls > 20) {
             response.status = 503;
             return;
@@ -320,7 +305,7 @@ TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_se
 
 TEST(web_translator, a_stalled_answer_or_a_closed_port_fails_within_the_time_limits)
 {
-    fake_service stalled([](const httplib::Request&, httplib::Response& response) {
+    fake_service stalled([](const http_request&, http_answer& response) {
         std::this_thread::sleep_for(2500ms);
         response.set_content("[]", "application/json");
     });

@@ -183,7 +183,7 @@ TEST_F(job_test, a_pptx_job_asks_for_the_suffix_then_saves_beside_the_input)
     EXPECT_EQ(job.requests[0].source, "zh-cn");
     EXPECT_EQ(job.requests[0].target, "fr");
     EXPECT_NE(saved_slide(path("讲稿 v1.2=final_Traduit.pptx")).find("<a:t>Hi(Hi-fr)</a:t>"), std::string::npos);
-    EXPECT_TRUE(fs::exists(path("讲稿 v1.2=final.pptx")));
+    EXPECT_TRUE(fs::exists(fs::u8path(path("讲稿 v1.2=final.pptx"))));
 }
 
 TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_deleted)
