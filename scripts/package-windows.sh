@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Makes the portable Windows zip from a mingw-w64 cross-build (tests/windows/windows_suite.sh makes one, as the
+# README's "Windows" section says):
+#   bash scripts/package-windows.sh WINDOWS_BUILD_DIR QT_MINGW_DIR OUTPUT_DIR
+# Writes OUTPUT_DIR/velmora-<version>-windows-x64.zip: both programs, the Qt DLLs and plugins they need, Qt's
+# Chinese translations, the toolchain's runtime DLLs that Qt needs, and a README. Prints the zip's path.
+set -euo pipefail
+build=$(cd "${1:?usage: package-windows.sh WINDOWS_BUILD_DIR QT_MINGW_DIR OUTPUT_DIR}" && pwd)
+qt=$(cd "${2:?Qt for mingw (qt6-mingw)}" && pwd)
+output=$(mkdir -p "${3:?output folder}" && cd "$3" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name="velmora-$version-windows-x64"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+root="$stage/$name"
+mkdir -p "$root/platforms" "$root/styles" "$root/translations"
+
+cp "$build/src/app/velmora.exe" "$build/src/app/velmora-headless.exe" "$root/"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$root/"
+cp "$qt/plugins/platforms/qwindows.dll" "$root/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
+# The programs link the C++ runtime statically; the Qt DLLs were built against the toolchain's shared one.
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    found=$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")
+    [ -f "$found" ] || { echo "package-windows: the toolchain has no $dll" >&2; exit 1; }
+    cp "$found" "$root/"
+done
+# The toolchain's DLLs carry debugging information; Qt's were stripped when they were built.
+x86_64-w64-mingw32-strip --strip-unneeded "$root"/*.exe "$root"/lib*.dll
+# Qt's translations are the same files on every platform: Debian's qt6-translations-l10n has them.
+for language in zh_CN zh_TW; do
+    cp "/usr/share/qt6/translations/qtbase_$language.qm" "$root/translations/"
+done
+sed 's/$/\r/' "$source_dir/scripts/windows-readme.txt" > "$root/README.txt"
+
+rm -f "$output/$name.zip"
+(cd "$stage" && zip -q -r -X "$output/$name.zip" "$name")
+echo "$output/$name.zip"

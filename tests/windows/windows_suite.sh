@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The Windows build of Velmora, cross-built with mingw-w64 and the libraries of ../shared/mingw, tested under Wine.
+# One step at a time, as CTest runs them (tests/CMakeLists.txt):
+#   windows_suite.sh build      SOURCE_DIR WORK_DIR                        cross-build everything, make a fresh prefix
+#   windows_suite.sh unit       SOURCE_DIR WORK_DIR TEST_NAME              run one test executable under Wine
+#   windows_suite.sh end-to-end SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the corpus, Windows copies = Linux copies
+#   windows_suite.sh console    SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the lines through a pipe and on a console
+#   windows_suite.sh package    SOURCE_DIR WORK_DIR FAKE                   the portable zip, run from a fresh prefix
+#   windows_suite.sh window     SOURCE_DIR WORK_DIR SCREENSHOT_TOOL        velmora.exe's window under Xvfb
+# Exits 77 (skipped) where ../shared/mingw, mingw-w64 or Wine is missing.
+set -uo pipefail
+step=$1
+source_dir=$(cd "$2" && pwd)
+work=$3
+mingw="$source_dir/../shared/mingw"
+compiler=x86_64-w64-mingw32-g++-posix
+if [ ! -f "$mingw/unpack.sh" ]; then
+    echo "skipped: the Windows libraries (../shared/mingw beside the source tree) are absent"
+    exit 77
+fi
+if ! command -v "$compiler" >/dev/null || ! command -v wine >/dev/null; then
+    echo "skipped: mingw-w64 ($compiler) or Wine is not installed (bash scripts/setup.sh --with-tests installs them)"
+    exit 77
+fi
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+build="$work/build"
+qt="$work/mingw/velmora-mingw/qt6-mingw"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 WINEPREFIX="$work/prefix"
+unset DISPLAY
+
+fail() {
+    echo "FAIL $*"
+    exit 1
+}
+
+# A fresh prefix is sometimes not ready after the first boot: boot again until a program runs in it.
+fresh_prefix() {
+    rm -rf "$WINEPREFIX"
+    for attempt in 1 2 3; do
+        wineboot -i >>"$work/wine.log" 2>&1
+        wineserver -w
+        wine cmd /c echo ready 2>>"$work/wine.log" | tr -d '\r' | grep -qx ready && return 0
+        echo "the Wine prefix is not ready (attempt $attempt); see $work/wine.log"
+        wineserver -k 2>/dev/null
+        sleep 2
+    done
+    return 1
+}
+
+# Starts the lean fake service (a Linux program: Wine's programs reach it on 127.0.0.1) and sets url.
+start_fake() {
+    "$1" >"$work/fake.port" &
+    fake=$!
+    trap 'kill $fake 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/fake.port" ] && break; sleep 0.05; done
+    url="http://127.0.0.1:$(head -1 "$work/fake.port")"
+}
+
+case "$step" in
+build)
+    started=$(date +%s)
+    toolchain=$(bash "$mingw/unpack.sh" "$work/mingw") || fail "cannot unpack $mingw"
+    root=$(dirname "$toolchain")
+    PKG_CONFIG_LIBDIR="$root/prefix/lib/pkgconfig:$root/prefix/share/pkgconfig" \
+        cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$root/prefix;$root/qt6-mingw" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+        -DVELMORA_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
+    cmake --build "$build" || fail "the Windows build"
+    fresh_prefix || fail "no working Wine prefix"
+    echo "ok   built and prefix ready in $(($(date +%s) - started)) s"
+    ;;
+unit)
+    cd "$build/tests" || fail "no Windows build"
+    timeout 300 wine "./$4.exe" 2>>"$work/wine.log" | tr -d '\r'
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || fail "$4.exe under Wine (status $status)"
+    ;;
+end-to-end)
+    start_fake "$5"
+    # A folder whose name holds Chinese characters and a blank, on both sides.
+    windows="$work/end-to-end/演示 文稿"
+    linux="$work/end-to-end/linux"
+    rm -rf "$work/end-to-end"
+    mkdir -p "$windows" "$linux"
+    decks=()
+    for deck in "$source_dir/../shared/corpus/pptx/"*x; do
+        cp "$deck" "$windows/" && cp "$deck" "$linux/"
+        decks+=("$(basename "$deck")")
+    done
+    (cd "$windows" && timeout 300 wine "$build/src/app/velmora-headless.exe" --service "$url" "${decks[@]}" \
+        >"$work/windows.out" 2>"$work/windows.err")
+    windows_status=$?
+    (cd "$linux" && timeout 300 "$4" --service "$url" "${decks[@]}" >"$work/linux.out" 2>"$work/linux.err")
+    linux_status=$?
+    [ "$windows_status" -eq "$linux_status" ] || fail "exit status $windows_status on Windows, $linux_status on Linux"
+    cmp -s "$work/windows.err" "$work/linux.err" || fail "the error lines differ: $(diff "$work/windows.err" "$work/linux.err")"
+    compared=0
+    for deck in "${decks[@]}"; do
+        copy="${deck%?????}_已翻译-译.pptx"
+        [ -f "$linux/$copy" ] || continue
+        [ -f "$windows/$copy" ] || fail "no Windows copy of $deck"
+        # Names, order, sizes and CRCs of every entry; zip timestamps aside.
+        zipcmp -q "$linux/$copy" "$windows/$copy" || fail "the copies of $deck differ: $(zipcmp "$linux/$copy" "$windows/$copy")"
+        compared=$((compared + 1))
+    done
+    [ "$compared" -gt 0 ] || fail "no copy was made"
+    echo "ok   $compared copies made by velmora-headless.exe equal the Linux build's, entry for entry"
+    ;;
+console)
+    start_fake "$5"
+    folder="$work/console/讲稿 一"
+    rm -rf "$work/console"
+    mkdir -p "$folder"
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$folder/deck.pptx"
+    # Through a pipe: the very bytes the Linux build writes, "\r" and "\n" untranslated.
+    (cd "$folder" && timeout 120 wine "$build/src/app/velmora-headless.exe" --service "$url" deck.pptx >"$work/pipe.out")
+    (cd "$folder" && timeout 120 "$4" --service "$url" deck.pptx >"$work/pipe-linux.out")
+    cmp "$work/pipe.out" "$work/pipe-linux.out" || fail "the Windows program's piped lines differ from the Linux build's"
+    echo "ok   through a pipe the lines are byte for byte the Linux build's"
+    # On a console (a terminal that script provides, which Wine turns into a console): readable Chinese.
+    (cd "$folder" && timeout 120 script -qec "wine '$build/src/app/velmora-headless.exe' --service '$url' deck.pptx" \
+        "$work/console.typescript" >/dev/null 2>&1 </dev/null)
+    for line in "翻译进度:100.0%" "翻译完成" "成功!: 翻译完毕,文件已保存至源文件目录"; do
+        grep -qF "$line" "$work/console.typescript" || fail "the console does not show \"$line\": $(cat -v "$work/console.typescript" | tail -c 600)"
+    done
+    echo "ok   on a console the Chinese lines read as written"
+    ;;
+package)
+    start_fake "$4"
+    zip=$(bash "$source_dir/scripts/package-windows.sh" "$build" "$qt" "$work/package") || fail "packaging"
+    echo "ok   $(basename "$zip"): $(du -k "$zip" | cut -f1) KiB"
+    # A prefix of its own, holding nothing but what the zip brings.
+    export WINEPREFIX="$work/package-prefix"
+    fresh_prefix || fail "no working Wine prefix"
+    unzip -q "$zip" -d "$WINEPREFIX/drive_c/" || fail "unzip"
+    program_dir=$(ls -d "$WINEPREFIX/drive_c/velmora-"*)
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$program_dir/deck.pptx"
+    (cd "$program_dir" && timeout 120 wine velmora-headless.exe --service "$url" deck.pptx >"$work/package.out" 2>&1) ||
+        fail "velmora-headless.exe from the zip: $(tr -d '\r' <"$work/package.out" | tail -5)"
+    [ -f "$program_dir/deck_已翻译-译.pptx" ] || fail "velmora-headless.exe from the zip made no copy"
+    wineserver -w
+    echo "ok   velmora-headless.exe runs from the unzipped package in a fresh prefix"
+    ;;
+window)
+    export WINEPREFIX="$work/package-prefix"
+    program_dir=$(ls -d "$WINEPREFIX/drive_c/velmora-"* 2>/dev/null) || fail "no unzipped package (the package step)"
+    # A wineserver session started without a display cannot show windows: this step starts its own.
+    wineserver -k 2>/dev/null
+    wineserver -w
+    command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || { echo "skipped: Xvfb or xwininfo is missing"; exit 77; }
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    exec 3>&-
+    trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -1 "$work/display")"
+    (cd "$program_dir" && timeout 120 wine velmora.exe >"$work/window.out" 2>"$work/window.err" &)
+    for _ in $(seq 240); do
+        geometry=$(xwininfo -root -tree | grep '"Velmora   by: Orvantis Brenwick"' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
+        [ -n "$geometry" ] && break
+        sleep 0.25
+    done
+    [ -n "$geometry" ] || fail "velmora.exe showed no window: $(tr -d '\r' <"$work/window.err" | tail -5)"
+    sleep 1
+    printf '正在检测环境,请稍候......\r程序已成功启动           \n' >"$work/window.expected"
+    cmp -s "$work/window.out" "$work/window.expected" || fail "the start-up lines: $(od -c "$work/window.out" | head)"
+    # The X window is the client area: 600x60, its left edge at (W - 600) / 2 and its top below the title bar
+    # of a frame placed at (H - 60) / 2.6178.
+    read -r width height x y <<<"$(tr 'x+' '  ' <<<"$geometry")"
+    [ "$width" = 600 ] && [ "$height" = 60 ] || fail "the window is ${width}x$height, not 600x60"
+    [ "$x" = $(((1280 - 600) / 2)) ] || fail "the window's left edge is at $x"
+    top=$(((800 - 60) * 10000 / 26178))
+    [ "$y" -ge "$top" ] && [ "$y" -le $((top + 40)) ] || fail "the window's client area starts at y=$y, not below $top"
+    QT_QPA_PLATFORM=xcb "$4" --screen "$work/velmora-windows.png" >/dev/null 2>&1 || fail "no screenshot"
+    echo "ok   velmora.exe wrote both start-up lines and shows its 600x60 window at $x,$y ($work/velmora-windows.png)"
+    ;;
+*)
+    fail "unknown step $step"
+    ;;
+esac
