@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         },
         set_shrink_on_overflow);
     const auto walked = std::chrono::steady_clock::now();
-    save_presentation(deck, argv[3]);
+    save_and_release(std::move(deck), argv[3]);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

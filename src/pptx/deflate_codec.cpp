@@ -85,12 +85,13 @@ zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::string& 
     zip_error_init(&source->error);
     source->size = content.size();
     source->crc = libdeflate_crc32(0, content.data(), content.size());
-    source->compressed.resize(libdeflate_deflate_compress_bound(compressor_, content.size()));
-    const size_t written = libdeflate_deflate_compress(compressor_, content.data(), content.size(),
-                                                       source->compressed.data(), source->compressed.size());
+    // One scratch buffer of the largest bound: each part keeps only its deflated bytes until the archive is written.
+    scratch_.resize(std::max(scratch_.size(), libdeflate_deflate_compress_bound(compressor_, content.size())));
+    const size_t written =
+        libdeflate_deflate_compress(compressor_, content.data(), content.size(), scratch_.data(), scratch_.size());
     if (written == 0)
         throw pptx_error("save: cannot compress a part of the package");
-    source->compressed.resize(written);
+    source->compressed.assign(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(written));
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
     if (!zip_source)
         throw pptx_error("save: " + std::string(zip_strerror(archive)));

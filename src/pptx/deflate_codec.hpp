@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct libdeflate_compressor;
 struct libdeflate_decompressor;
@@ -29,6 +30,7 @@ public:
 
 private:
     libdeflate_compressor* compressor_ = nullptr;
+    std::vector<char> scratch_;
     libdeflate_decompressor* decompressor_ = nullptr;
 };
 

@@ -81,6 +81,10 @@ presentation load_presentation(const std::string& utf8_path);
 // Writes the package to utf8_path atomically, replacing a file there. Only changed parts are re-serialised.
 void save_presentation(const presentation& deck, const std::string& utf8_path);
 
+// The same for a deck that is done with: its file bytes and each slide's tree are freed as soon as the save no
+// longer needs them, so saving adds little to the memory the loaded deck took.
+void save_and_release(presentation&& deck, const std::string& utf8_path);
+
 std::vector<slide> slides(const presentation& deck);
 
 // The direct shape children of the slide's shape tree, and those of the first mc:Choice wrapped at that level.

@@ -252,20 +252,22 @@ void write_atomically(const std::vector<char>& bytes, const std::string& utf8_ta
 
 } // namespace
 
-void save_presentation(const presentation& deck, const std::string& utf8_path)
-{
-    zip_source_t* source = nullptr;
-    zip_handle archive = open_zip_in_memory(deck.zip_bytes, deck.file_name, &source);
-    zip_source_handle kept_source(source);
-    package_editor editor(archive.get(), deck.file_name);
+namespace {
 
+// Writes the package from an archive opened over a copy of its bytes. With release_as_written each slide's tree is
+// freed as soon as it is deflated, so the save needs little beyond what the loaded deck held.
+void save_package(const presentation& deck, zip_handle archive, zip_source_handle kept_source,
+                  const std::string& utf8_path, bool release_as_written)
+{
+    package_editor editor(archive.get(), deck.file_name);
     bool edited = false;
-    std::set<const xml_part*> written;
     for (const auto& part : deck.slides) {
-        if (part->changed && written.insert(part.get()).second) {
+        if (part->changed) {
             editor.replace(part->name, serialise(part->doc, part->had_bom, part->loaded_size));
             edited = true;
         }
+        if (release_as_written)
+            part->doc.reset();
     }
     adjust_package(editor, deck, utf8_path, edited);
 
@@ -273,6 +275,24 @@ void save_presentation(const presentation& deck, const std::string& utf8_path)
         throw pptx_error("save: cannot build the package for \"" + utf8_path + "\": " + zip_strerror(archive.get()));
     (void)archive.release(); // zip_close freed it
     write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
+}
+
+} // namespace
+
+void save_presentation(const presentation& deck, const std::string& utf8_path)
+{
+    zip_source_t* source = nullptr;
+    zip_handle archive = open_zip_in_memory(deck.zip_bytes, deck.file_name, &source);
+    save_package(deck, std::move(archive), zip_source_handle(source), utf8_path, false);
+}
+
+void save_and_release(presentation&& deck, const std::string& utf8_path)
+{
+    presentation owned = std::move(deck);
+    zip_source_t* source = nullptr;
+    zip_handle archive = open_zip_in_memory(owned.zip_bytes, owned.file_name, &source);
+    std::vector<char>().swap(owned.zip_bytes); // the archive works on its own copy
+    save_package(owned, std::move(archive), zip_source_handle(source), utf8_path, true);
 }
 
 void check_can_save(const std::string& utf8_path)

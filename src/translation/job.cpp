@@ -121,7 +121,7 @@ void process_ppt(job_context& context, const std::string& fileopen, const std::s
 
     if (context.change_form)
         context.delete_file(fileopen);
-    pptx::save_presentation(deck, filesave);
+    pptx::save_and_release(std::move(deck), filesave);
     context.show_info("成功!", "翻译完毕,文件已保存至源文件目录");
 }
 
