@@ -18,7 +18,7 @@ packages=(
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml)
 fi
 
 missing=()
