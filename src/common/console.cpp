@@ -75,10 +75,8 @@ void route(DWORD which, std::FILE* file, std::ostream& stream)
     HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode)) {
-        static console_buffer* buffers[2] = {};
-        console_buffer*& buffer = buffers[which == STD_OUTPUT_HANDLE ? 0 : 1];
-        buffer = new console_buffer(handle); // lives as long as the program: the stream writes through it to the end
-        stream.rdbuf(buffer);
+        // Never freed: the stream writes through it until the program's very end.
+        stream.rdbuf(new console_buffer(handle));
     } else {
         _setmode(_fileno(file), _O_BINARY);
     }
