@@ -21,14 +21,14 @@ constexpr const char* office_document_type =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 
-std::vector<char> read_whole_file(const std::string& utf8_path)
+// The file's bytes, and its permission bits for the copy.
+std::vector<char> read_whole_file(const std::string& utf8_path, fs::perms* permissions)
 {
     const fs::path path = fs::u8path(utf8_path);
-    std::error_code error;
-    auto status = fs::status(path, error);
-    if (error || !fs::exists(status))
+    const fs::file_status status = refuse_unless_regular_file(utf8_path);
+    if (!fs::exists(status))
         throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file does not exist");
-    refuse_unless_regular_file(utf8_path);
+    *permissions = status.permissions();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw pptx_error("cannot open " + in_quotes(utf8_path) + ": " + std::strerror(errno));
@@ -188,12 +188,12 @@ bool is_strict(const std::string& uri)
 
 } // namespace
 
-void refuse_unless_regular_file(const std::string& utf8_path)
+fs::file_status refuse_unless_regular_file(const std::string& utf8_path)
 {
     std::error_code error;
     const auto status = fs::status(fs::u8path(utf8_path), error);
     if (error || !fs::exists(status) || fs::is_regular_file(status))
-        return;
+        return status;
     const std::string cannot = "cannot open " + in_quotes(utf8_path) + ": ";
     if (fs::is_directory(status))
         throw pptx_error(cannot + "it is a folder, not a presentation");
@@ -214,9 +214,7 @@ presentation load_package(const std::string& utf8_path)
     count_xml_memory();
     presentation deck;
     deck.file_name = utf8_path;
-    deck.zip_bytes = read_whole_file(utf8_path);
-    std::error_code no_permissions;
-    deck.permissions = fs::status(fs::u8path(utf8_path), no_permissions).permissions();
+    deck.zip_bytes = read_whole_file(utf8_path, &deck.permissions);
     const std::vector<char>& bytes = deck.zip_bytes;
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
         refuse_non_zip(bytes, utf8_path);

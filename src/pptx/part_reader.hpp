@@ -32,6 +32,9 @@ public:
     // The part as a document; throws pptx_error naming the file and the part.
     std::shared_ptr<xml_part> parse(const std::string& part);
 
+    // Its codec, which the save also deflates with.
+    deflate_codec& codec() { return codec_; }
+
 private:
     // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
     std::pair<char*, size_t> read(const std::string& part);

@@ -68,8 +68,8 @@ inline constexpr long long max_part_bytes = 512LL * 1024 * 1024;
 inline constexpr long long max_total_bytes = 4LL * 1024 * 1024 * 1024;
 
 // Throws when something stands at utf8_path that is not a regular file (a folder, a named pipe, a device), before
-// anything opens it; a path where nothing stands passes.
-void refuse_unless_regular_file(const std::string& utf8_path);
+// anything opens it; a path where nothing stands passes. Gives the status it read.
+std::filesystem::file_status refuse_unless_regular_file(const std::string& utf8_path);
 
 // Throws when the copy could not be written at utf8_path (a name too long for the file system, a folder in the
 // way, a folder that cannot be written), so a job fails before it spends time on requests. Leaves nothing behind.

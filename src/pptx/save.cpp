@@ -61,7 +61,7 @@ public:
     void replace(const std::string& part, const std::string& content)
     {
         const zip_int64_t index = locate_part(archive_, part);
-        zip_source_t* source = codec_.deflated_source(archive_, content);
+        zip_source_t* source = parts_.codec().deflated_source(archive_, content);
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error("save: cannot replace the part /" + part + ": " + zip_strerror(archive_));
@@ -91,7 +91,6 @@ public:
 private:
     zip_t* archive_;
     part_reader parts_;
-    deflate_codec codec_;
 };
 
 // Drops the relationships of the given type from a .rels part; gives the removed targets as part names.

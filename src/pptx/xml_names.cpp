@@ -50,6 +50,30 @@ const std::vector<pugi::xml_attribute>* crowded_declarations(pugi::xml_node elem
     return &(crowded_elements[element.internal_object()] = std::move(noted)).declarations;
 }
 
+// The first attribute of element that match accepts; of a crowded element only its declarations are looked at.
+template <typename Match> pugi::xml_attribute first_declaration(pugi::xml_node element, Match match)
+{
+    if (const auto* declarations = crowded_declarations(element)) {
+        for (pugi::xml_attribute attribute : *declarations) {
+            if (match(attribute))
+                return attribute;
+        }
+        return {};
+    }
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        if (match(attribute))
+            return attribute;
+    }
+    return {};
+}
+
+// The prefix a declaration binds: "a" for xmlns:a, "" for xmlns.
+const char* declared_prefix(pugi::xml_attribute declaration)
+{
+    const char* name = declaration.name();
+    return name[5] == ':' ? name + 6 : name + 5;
+}
+
 } // namespace
 
 void forget_noted_namespaces()
@@ -71,18 +95,12 @@ const char* namespace_uri(pugi::xml_node node, const char* qualified_name)
         if (std::strcmp(declaration, "xmlns:xml") == 0)
             return "http://www.w3.org/XML/1998/namespace";
     }
+    auto declares = [&declaration](pugi::xml_attribute attribute) {
+        return std::strcmp(attribute.name(), declaration) == 0;
+    };
     for (pugi::xml_node at = node; at; at = at.parent()) {
-        if (const auto* declarations = crowded_declarations(at)) {
-            for (pugi::xml_attribute attribute : *declarations) {
-                if (std::strcmp(attribute.name(), declaration) == 0)
-                    return attribute.value();
-            }
-            continue;
-        }
-        for (pugi::xml_attribute attribute = at.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            if (std::strcmp(attribute.name(), declaration) == 0)
-                return attribute.value();
-        }
+        if (pugi::xml_attribute found = first_declaration(at, declares))
+            return found.value();
     }
     return "";
 }
@@ -109,30 +127,19 @@ const char* attribute_in(pugi::xml_node node, const char* uri, const char* local
 
 std::string prefix_for(pugi::xml_node node, const char* uri, bool* found)
 {
+    // A declaration of uri counts only if no nearer element rebinds its prefix.
+    auto binds_uri_here = [node, uri](pugi::xml_attribute attribute) {
+        if (!is_declaration(attribute.name()) || std::strcmp(attribute.value(), uri) != 0)
+            return false;
+        const std::string prefix = declared_prefix(attribute);
+        return std::strcmp(namespace_uri(node, prefix.empty() ? "x" : (prefix + ":x").c_str()), uri) == 0;
+    };
     for (pugi::xml_node at = node; at; at = at.parent()) {
         if (at.type() != pugi::node_element)
             continue;
-        std::vector<pugi::xml_attribute> few;
-        const auto* declarations = crowded_declarations(at);
-        if (!declarations) {
-            for (pugi::xml_attribute attribute : at.attributes())
-                few.push_back(attribute);
-            declarations = &few;
-        }
-        for (pugi::xml_attribute attribute : *declarations) {
-            if (std::strcmp(attribute.value(), uri) != 0)
-                continue;
-            const char* name = attribute.name();
-            std::string prefix;
-            if (std::strncmp(name, "xmlns:", 6) == 0)
-                prefix = name + 6;
-            else if (std::strcmp(name, "xmlns") != 0)
-                continue;
-            // The binding counts only if no nearer element rebinds the prefix.
-            if (std::strcmp(namespace_uri(node, prefix.empty() ? "x" : (prefix + ":x").c_str()), uri) == 0) {
-                *found = true;
-                return prefix;
-            }
+        if (pugi::xml_attribute declaration = first_declaration(at, binds_uri_here)) {
+            *found = true;
+            return declared_prefix(declaration);
         }
     }
     *found = false;

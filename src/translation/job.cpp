@@ -64,10 +64,10 @@ void change_format(job_context& context, const std::string& filepath)
 {
     std::string job_path = filepath;
     std::string load_path = filepath;
-    // A named pipe or a device would block whoever opens it, the converter as much as the loader.
-    pptx::refuse_unless_regular_file(filepath);
     converted_copy conversion; // holds the automation objects until the job start returns
     if (filepath.empty() || filepath.back() != 'x') {
+        // A named pipe or a device would block the converter as it blocks the loader, which refuses it itself.
+        pptx::refuse_unless_regular_file(filepath);
         conversion = context.convert_legacy(filepath);
         job_path = conversion.job_path;
         load_path = conversion.load_path;

@@ -107,8 +107,7 @@ std::string reason(int status)
     }
 }
 
-} // namespace
-
+// The text a form field or query value stands for: %XX and "+" decoded.
 std::string percent_decode(const std::string& text)
 {
     std::string out;
@@ -122,6 +121,8 @@ std::string percent_decode(const std::string& text)
     }
     return out;
 }
+
+} // namespace
 
 std::string http_request::param(const std::string& name) const
 {

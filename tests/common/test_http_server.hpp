@@ -67,7 +67,4 @@ private:
     std::thread thread_;
 };
 
-// The text a form field or query value stands for: %XX and "+" decoded.
-std::string percent_decode(const std::string& text);
-
 } // namespace velmora::testing

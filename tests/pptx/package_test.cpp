@@ -36,14 +36,20 @@ std::vector<std::string> texts_of(const presentation& deck)
     return velmora::testing::run_texts(deck);
 }
 
-std::string load_error(const std::string& file)
+// The message of the pptx_error that step throws, or what it says when it succeeds.
+std::string error_of(const std::function<void()>& step, const std::string& success)
 {
     try {
-        load_presentation(file);
+        step();
     } catch (const pptx_error& error) {
         return error.what();
     }
-    return "loaded";
+    return success;
+}
+
+std::string load_error(const std::string& file)
+{
+    return error_of([&] { load_presentation(file); }, "loaded");
 }
 
 TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_what_it_is)
@@ -342,22 +348,12 @@ TEST_F(package_test, saving_replaces_atomically_and_leaves_nothing_behind_on_fai
 
 std::string check_can_save_error(const std::string& file)
 {
-    try {
-        check_can_save(file);
-    } catch (const pptx_error& error) {
-        return error.what();
-    }
-    return "can save";
+    return error_of([&] { check_can_save(file); }, "can save");
 }
 
 std::string save_error(const presentation& deck, const std::string& file)
 {
-    try {
-        save_presentation(deck, file);
-    } catch (const pptx_error& error) {
-        return error.what();
-    }
-    return "saved";
+    return error_of([&] { save_presentation(deck, file); }, "saved");
 }
 
 // Replaces every occurrence of from with to (same length) in the file's bytes: names in both zip headers.

@@ -2,6 +2,8 @@
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
 // After --fail-after N requests it answers with the service's block page. Prints its port as its first line.
 //   lean_fake_service [--port N] [--fail-after N]
+#include "test_http_server.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,46 +17,6 @@
 #include <string>
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i] == '+' ? ' ' : text[i];
-        }
-    }
-    return out;
-}
-
-// The value of q in a query string or form body.
-std::string q_of(const std::string& fields)
-{
-    size_t at = 0;
-    while (at < fields.size()) {
-        size_t end = fields.find('&', at);
-        if (end == std::string::npos)
-            end = fields.size();
-        if (fields.compare(at, 2, "q=") == 0)
-            return percent_decode(fields.substr(at + 2, end - at - 2));
-        at = end + 1;
-    }
-    return {};
-}
 
 std::string json_string(const std::string& text)
 {
@@ -116,7 +78,10 @@ void serve(int client, long& served, long fail_after)
         std::string target = head.substr(head.find(' ') + 1);
         target = target.substr(0, target.find(' '));
         std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
-        std::string text = body.empty() ? q_of(query) : q_of(body);
+        velmora::testing::http_request request;
+        request.query = query;
+        request.body = body;
+        const std::string text = request.param("q");
 
         ++served;
         std::string response;

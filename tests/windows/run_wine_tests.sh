@@ -28,17 +28,13 @@ libs=(-lole32 -loleaut32 -luuid)
     -o "$work/bin/com_scenarios.exe" "${libs[@]}" || exit 1
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-# A fresh prefix is sometimes not ready after the first boot: boot again until a program runs in it.
-for attempt in 1 2 3; do
-    wineboot -i >>"$work/wine.log" 2>&1
-    wineserver -w
+source "$source_dir/tests/windows/wine_prefix.sh"
+prefix_ready() {
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$work/wine.log" 2>&1
     wineserver -w
-    [ "$(wine "$work/bin/com_scenarios.exe" 2>>"$work/wine.log" | tr -d '\r')" = "usage: com_scenarios detect | convert LEGACY-PATH" ] && break
-    echo "the Wine prefix is not ready (attempt $attempt); see $work/wine.log"
-    wineserver -k 2>/dev/null
-    sleep 2
-done
+    [ "$(wine "$work/bin/com_scenarios.exe" 2>>"$work/wine.log" | tr -d '\r')" = "usage: com_scenarios detect | convert LEGACY-PATH" ]
+}
+boot_until_ready "$work/wine.log"
 winpath() { winepath -w "$1" 2>/dev/null; }
 clsid='{6C1B8F2E-5A3D-4E7B-9C1A-2F4D6E8A0B11}'
 fake_key='HKCU\Software\VelmoraFakePowerPoint'

@@ -34,18 +34,11 @@ fail() {
     exit 1
 }
 
-# A fresh prefix is sometimes not ready after the first boot: boot again until a program runs in it.
+source "$source_dir/tests/windows/wine_prefix.sh"
+prefix_ready() { wine cmd /c echo ready 2>>"$work/wine.log" | tr -d '\r' | grep -qx ready; }
 fresh_prefix() {
     rm -rf "$WINEPREFIX"
-    for attempt in 1 2 3; do
-        wineboot -i >>"$work/wine.log" 2>&1
-        wineserver -w
-        wine cmd /c echo ready 2>>"$work/wine.log" | tr -d '\r' | grep -qx ready && return 0
-        echo "the Wine prefix is not ready (attempt $attempt); see $work/wine.log"
-        wineserver -k 2>/dev/null
-        sleep 2
-    done
-    return 1
+    boot_until_ready "$work/wine.log"
 }
 
 # Starts the lean fake service (a Linux program: Wine's programs reach it on 127.0.0.1) and sets url.
