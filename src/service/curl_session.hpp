@@ -6,10 +6,20 @@
 
 namespace velmora {
 
-// What one HTTP exchange gave: a transport failure (curl_code != 0) or a status with its body.
+// Why an exchange gave no answer. lost: the connection broke before the answer was whole; unreachable: no
+// connection (name, refusal, proxy, TLS) or no answer in time; unreadable: the bytes were not an HTTP answer.
+enum class transport_failure
+{
+    none,
+    lost,
+    unreachable,
+    unreadable
+};
+
+// What one HTTP exchange gave: a transport failure, or a status with its body.
 struct http_response
 {
-    int curl_code = 0;
+    transport_failure failure = transport_failure::none;
     std::string transport_error;
     long status = 0;
     std::string body;
@@ -18,7 +28,11 @@ struct http_response
     bool too_large = false; // the body outgrew the limit and was cut off
 };
 
-// One libcurl easy handle, kept for the session's life so that every request reuses the connection.
+// One kept-alive connection to the service. libcurl opens it (name lookup, proxy variables and tunnel, TLS with
+// certificate checks) and carries the bytes; the requests and answers on it are HTTP/1.1 written and read here,
+// which costs a fraction of a full libcurl transfer per request. When the origin changes the connection is
+// replaced; when the service closed a reused connection before answering, the request is sent once more on a
+// new one.
 class curl_session
 {
 public:
@@ -28,18 +42,35 @@ public:
     curl_session& operator=(const curl_session&) = delete;
 
     // GET the url, or POST form_body to it when form_body is not empty. A body that decodes to more than
-    // max_body_bytes ends the transfer at once, with too_large set.
+    // max_body_bytes ends the exchange at once, with too_large set.
     http_response request(const std::string& url, const std::string& form_body, size_t max_body_bytes);
-
-    // Percent-encodes every byte that is not unreserved.
-    std::string escape(const std::string& text);
 
 private:
     struct handle_deleter
     {
         void operator()(void* handle) const;
     };
+    enum class exchange_result
+    {
+        answered,
+        broke_before_answer, // may be sent again on a new connection when this one was reused
+        failed
+    };
+
+    bool open(const std::string& origin, std::chrono::steady_clock::time_point deadline, http_response& response);
+    void close();
+    exchange_result exchange(std::chrono::steady_clock::time_point deadline, size_t max_body_bytes,
+                             http_response& response);
+
+    std::chrono::milliseconds connect_timeout_;
+    std::chrono::milliseconds request_timeout_;
     std::unique_ptr<void, handle_deleter> handle_;
+    long long socket_ = -1;
+    std::string origin_; // scheme, host and port of the open connection; empty when none is open
+    std::string request_;
 };
+
+// Percent-encodes every byte that is not unreserved (RFC 3986), as a query value or form field needs.
+std::string percent_encode(const std::string& text);
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 #include "translation_client.hpp"
 #include "utf8.hpp"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -108,18 +107,6 @@ std::string parse_answer(const std::string& body)
     return joined;
 }
 
-bool is_transient_transport(int curl_code)
-{
-    switch (curl_code) {
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: // connection reset
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::chrono::milliseconds parse_retry_after(const std::string& value)
 {
     if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -141,9 +128,16 @@ attempt classify(const http_response& response, size_t limit)
     if (response.too_large)
         return {outcome::failed_now, "the translation service's answer was larger than " + std::to_string(limit) +
                                          " bytes, far beyond any translation of the text: refused"};
-    if (response.curl_code != 0) {
-        std::string why = "could not reach the translation service: " + response.transport_error;
-        return {is_transient_transport(response.curl_code) ? outcome::transient : outcome::failed_for_good, why};
+    switch (response.failure) {
+    case transport_failure::none:
+        break;
+    case transport_failure::lost:
+        return {outcome::transient, "could not reach the translation service: " + response.transport_error};
+    case transport_failure::unreachable:
+        return {outcome::failed_for_good, "could not reach the translation service: " + response.transport_error};
+    case transport_failure::unreadable:
+        return {outcome::failed_for_good,
+                "could not read the translation service's answer: " + response.transport_error};
     }
     const long status = response.status;
     const std::string code = std::to_string(status);
@@ -199,9 +193,9 @@ private:
         if (probing && clock_type::now() < cool_until_)
             throw service_error(last_failure_ + " (requests paused after that failure; the service is tried "
                                                 "again shortly)");
-        std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + session_.escape(source) +
-                          "&tl=" + session_.escape(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
-        std::string encoded = session_.escape(text);
+        std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + percent_encode(source) +
+                          "&tl=" + percent_encode(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
+        std::string encoded = percent_encode(text);
         std::string body;
         if (encoded.size() < post_threshold)
             url += "&q=" + encoded;

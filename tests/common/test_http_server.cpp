@@ -245,6 +245,11 @@ void test_http_server::serve(long long client_handle, int connection)
 
         http_answer answer;
         answer_(request, answer);
+        if (!answer.raw.empty()) {
+            if (!send_all(client, answer.raw) || answer.hang_up)
+                return;
+            continue;
+        }
         std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
                                "\r\nContent-Type: " + answer.content_type + "\r\n";
         for (const auto& [name, value] : answer.headers)
@@ -260,7 +265,7 @@ void test_http_server::serve(long long client_handle, int connection)
             return;
         }
         response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
-        if (!send_all(client, response))
+        if (!send_all(client, response) || answer.hang_up)
             return;
     }
 }

@@ -33,6 +33,8 @@ struct http_answer
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool endless = false; // send body again and again, chunked, until the client hangs up
+    std::string raw;      // when set, sent as it stands instead of an answer made of the fields above
+    bool hang_up = false; // close the connection after this answer, without saying so
 
     void set_content(std::string content, std::string type)
     {

@@ -180,6 +180,126 @@ std::string failure_of(const translate_function& translate)
     return "no failure";
 }
 
+// The answer echo() gives, as the bytes of a whole HTTP answer with the head given.
+std::string raw_echo(const http_request& request, const std::string& head)
+{
+    http_answer answer;
+    echo(request, answer);
+    return head + "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
+}
+
+TEST(web_translator, opens_a_new_connection_whenever_the_service_ends_one)
+{
+    struct case_row
+    {
+        std::string name;
+        std::string head; // "" for a body that runs until the close
+        bool hang_up;
+    };
+    const std::vector<case_row> rows = {
+        {"HTTP/1.0 body until the close", "", true},
+        {"Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\n", true},
+        // An idle connection closed by the service just as the next request goes out: sent again at once.
+        {"kept-alive answer, then a silent hang-up", "HTTP/1.1 200 OK\r\n", true},
+    };
+    for (const auto& row : rows) {
+        fake_service service([&](const http_request& request, http_answer& response) {
+            if (row.head.empty()) {
+                http_answer plain;
+                echo(request, plain);
+                response.raw = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + plain.body;
+            } else {
+                response.raw = raw_echo(request, row.head);
+            }
+            response.hang_up = row.hang_up;
+        });
+        web_client_options options = quick(service);
+        options.retry_pauses = {}; // no retry may hide a request that was lost
+        auto translate = make_web_translator(options);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(translate("n" + std::to_string(i), "en", "de"), "<n" + std::to_string(i) + ">") << row.name;
+        EXPECT_EQ(service.requests(), 5) << row.name;
+        EXPECT_EQ(service.connections(), 5u) << row.name;
+    }
+}
+
+TEST(web_translator, retries_an_answer_cut_off_and_fails_on_bytes_that_are_not_http)
+{
+    int calls = 0;
+    fake_service cut([&](const http_request& request, http_answer& response) {
+        if (++calls <= 2) {
+            response.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[[[\"half";
+            response.hang_up = true;
+            return;
+        }
+        echo(request, response);
+    });
+    EXPECT_EQ(make_web_translator(quick(cut))("hi", "en", "fr"), "<hi>");
+    EXPECT_EQ(calls, 3);
+
+    fake_service portal([](const http_request&, http_answer& response) {
+        response.raw = "<html>Sign in to the hotel network</html>";
+        response.hang_up = true;
+    });
+    const std::string message = failure_of(make_web_translator(quick(portal)));
+    EXPECT_NE(message.find("could not read the translation service's answer: the answer is not HTTP"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(portal.requests(), 1);
+}
+
+void set_environment(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+TEST(web_translator, crosses_the_proxy_of_the_environment_through_a_tunnel)
+{
+    std::mutex mutex;
+    std::vector<http_request> seen;
+    testing::test_http_server proxy([&](const http_request& request, http_answer& response) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(request);
+        }
+        if (request.method == "CONNECT")
+            response.raw = "HTTP/1.1 200 Connection established\r\n\r\n";
+        else
+            echo(request, response);
+    });
+    set_environment("http_proxy", proxy.url().c_str());
+    set_environment("no_proxy", nullptr);
+    set_environment("NO_PROXY", nullptr);
+    web_client_options options;
+    options.base_url = "http://translate.invalid"; // only the proxy knows the way
+    options.retry_pauses = {};
+    auto translate = make_web_translator(options);
+    std::string first;
+    std::string second;
+    try {
+        first = translate("one", "en", "de");
+        second = translate("two", "en", "de");
+    } catch (const service_error& error) {
+        first = error.what();
+    }
+    set_environment("http_proxy", nullptr);
+    EXPECT_EQ(first, "<one>");
+    EXPECT_EQ(second, "<two>");
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "CONNECT");
+    EXPECT_EQ(seen[0].path, "translate.invalid:80");
+    EXPECT_EQ(seen[1].header("Host"), "translate.invalid");
+    EXPECT_EQ(seen[2].connection, seen[0].connection) << "one tunnel for every request";
+}
+
 TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
 {
     struct case_row
