@@ -84,6 +84,7 @@ void unmap_chunk(chunk* unused)
 
 std::mutex chunks_mutex;
 chunk* current_chunk = nullptr;
+size_t chunks_held = 0;
 
 // A block of `bytes` (header included) from the current chunk, or a new one; null when no memory is left.
 unsigned char* cut_from_chunk(size_t bytes, chunk*& owner)
@@ -93,6 +94,7 @@ unsigned char* cut_from_chunk(size_t bytes, chunk*& owner)
         void* memory = map_chunk();
         if (!memory)
             return nullptr;
+        ++chunks_held;
         // The chunk left behind goes back when its last block is freed (it has live blocks, or it would be reused).
         current_chunk = new (memory) chunk{0, first_block};
     }
@@ -108,10 +110,12 @@ void give_back_to_chunk(chunk* owner)
     std::lock_guard<std::mutex> lock(chunks_mutex);
     if (--owner->live > 0)
         return;
-    if (owner == current_chunk)
+    if (owner == current_chunk) {
         owner->used = first_block;
-    else
+    } else {
         unmap_chunk(owner);
+        --chunks_held;
+    }
 }
 
 void* counted_allocate(size_t size)
@@ -170,6 +174,12 @@ void count_xml_memory()
 size_t xml_memory_in_use()
 {
     return in_use.load();
+}
+
+size_t xml_memory_chunks_held()
+{
+    std::lock_guard<std::mutex> lock(chunks_mutex);
+    return chunks_held;
 }
 
 } // namespace velmora::pptx
