@@ -13,18 +13,6 @@ namespace {
 constexpr size_t max_head_bytes = 64 * 1024;
 constexpr size_t max_line_bytes = 8 * 1024;
 
-std::string lower_trimmed(const std::string& text, size_t from, size_t to)
-{
-    while (from < to && (text[from] == ' ' || text[from] == '\t'))
-        ++from;
-    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t' || text[to - 1] == '\r'))
-        --to;
-    std::string out = text.substr(from, to - from);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string trimmed(const std::string& text, size_t from, size_t to)
 {
     while (from < to && (text[from] == ' ' || text[from] == '\t'))
@@ -32,6 +20,14 @@ std::string trimmed(const std::string& text, size_t from, size_t to)
     while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t' || text[to - 1] == '\r'))
         --to;
     return text.substr(from, to - from);
+}
+
+std::string lower_trimmed(const std::string& text, size_t from, size_t to)
+{
+    std::string out = trimmed(text, from, to);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
 bool ends_with_token(const std::string& list, const std::string& token)
@@ -107,24 +103,8 @@ void http_answer_reader::feed(const char* data, size_t size)
         case stage::chunk_end:
         case stage::trailers: {
             std::string line;
-            if (!take_line(data, size, line))
-                break;
-            if (stage_ == stage::chunk_end) {
-                if (!line.empty())
-                    throw http_framing_error("a chunk of the answer is longer than it said");
-                stage_ = stage::chunk_size;
-            } else if (stage_ == stage::trailers) {
-                if (line.empty())
-                    finish();
-            } else {
-                const std::string digits = line.substr(0, line.find_first_of("; \t"));
-                char* end = nullptr;
-                const unsigned long long chunk = std::strtoull(digits.c_str(), &end, 16);
-                if (digits.empty() || digits.size() > 15 || *end != '\0' || digits[0] == '-' || digits[0] == '+')
-                    throw http_framing_error("the answer's chunk size \"" + line.substr(0, 40) + "\" is not a number");
-                remaining_ = chunk;
-                stage_ = chunk == 0 ? stage::trailers : stage::chunk_data;
-            }
+            if (take_line(data, size, line))
+                read_chunk_line(line);
             break;
         }
         case stage::body_until_close:
@@ -268,6 +248,27 @@ void http_answer_reader::start_body()
     } else {
         keep_alive_ = false;
         stage_ = stage::body_until_close;
+    }
+}
+
+// A chunk's size line, the line end after its data, or a trailer line.
+void http_answer_reader::read_chunk_line(const std::string& line)
+{
+    if (stage_ == stage::chunk_end) {
+        if (!line.empty())
+            throw http_framing_error("a chunk of the answer is longer than it said");
+        stage_ = stage::chunk_size;
+    } else if (stage_ == stage::trailers) {
+        if (line.empty())
+            finish();
+    } else {
+        const std::string digits = line.substr(0, line.find_first_of("; \t"));
+        char* end = nullptr;
+        const unsigned long long chunk = std::strtoull(digits.c_str(), &end, 16);
+        if (digits.empty() || digits.size() > 15 || *end != '\0' || digits[0] == '-' || digits[0] == '+')
+            throw http_framing_error("the answer's chunk size \"" + line.substr(0, 40) + "\" is not a number");
+        remaining_ = chunk;
+        stage_ = chunk == 0 ? stage::trailers : stage::chunk_data;
     }
 }
 

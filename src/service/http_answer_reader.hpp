@@ -63,7 +63,7 @@ private:
 
     size_t read_head(const char* data, size_t size);
     void start_body();
-    size_t read_chunked(const char* data, size_t size);
+    void read_chunk_line(const std::string& line);
     bool take_line(const char*& data, size_t& size, std::string& line);
     void add_body(const char* data, size_t size);
     void finish();
