@@ -14,10 +14,10 @@
 
 // Under AddressSanitizer every block stays a block of its own, so that overruns are caught at its edge.
 #if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_XML_BLOCKS_ALONE 1
+#define VELMORA_XML_BLOCKS_ALONE
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define VELMORA_XML_BLOCKS_ALONE 1
+#define VELMORA_XML_BLOCKS_ALONE
 #endif
 #endif
 
@@ -29,6 +29,11 @@ std::atomic<size_t> in_use{0};
 // Blocks up to 1 MiB (pugixml's 32 KiB pages, most slides' text) are cut from chunks of 8 MiB that the kernel may
 // back with 2 MiB pages: a large deck's XML touches hundreds of megabytes once, and faulting them in 4 KiB at a
 // time cost a third of the package's load and save. A chunk goes back when its last block is freed.
+#ifdef VELMORA_XML_BLOCKS_ALONE
+constexpr bool blocks_alone = true;
+#else
+constexpr bool blocks_alone = false;
+#endif
 constexpr size_t chunk_bytes = 8u << 20;
 constexpr size_t huge_page = 2u << 20;
 constexpr size_t largest_in_chunk = 1u << 20;
@@ -128,11 +133,9 @@ void* counted_allocate(size_t size)
     const size_t bytes = round_up(header + size, alignment);
     chunk* owner = nullptr;
     unsigned char* block = nullptr;
-#ifndef VELMORA_XML_BLOCKS_ALONE
-    if (bytes <= largest_in_chunk)
+    if (!blocks_alone && bytes <= largest_in_chunk)
         block = cut_from_chunk(bytes, owner);
     else
-#endif
         block = static_cast<unsigned char*>(std::malloc(bytes));
     if (!block) {
         in_use -= size;

@@ -110,9 +110,19 @@ void curl_session::handle_deleter::operator()(void* handle) const
     curl_easy_cleanup(static_cast<CURL*>(handle));
 }
 
-curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout)
-    : connect_timeout_(connect_timeout), request_timeout_(request_timeout)
+void curl_session::share_deleter::operator()(void* share) const
 {
+    curl_share_cleanup(static_cast<CURLSH*>(share));
+}
+
+curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout)
+    : connect_timeout_(connect_timeout), request_timeout_(request_timeout), share_(curl_share_init())
+{
+    if (!share_)
+        throw service_error("translation client: libcurl could not create a connection handle");
+    CURLSH* share = static_cast<CURLSH*>(share_.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 curl_session::~curl_session() = default;
@@ -126,6 +136,7 @@ bool curl_session::open(const std::string& origin, clock_type::time_point deadli
         throw service_error("translation client: libcurl could not create a connection handle");
     CURL* curl = static_cast<CURL*>(handle_.get());
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now());
+    curl_easy_setopt(curl, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(curl, CURLOPT_URL, origin.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
     // The answers are read as HTTP/1.1, so TLS must not agree on HTTP/2; a proxy is crossed by a tunnel.

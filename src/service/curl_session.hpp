@@ -30,9 +30,9 @@ struct http_response
 
 // One kept-alive connection to the service. libcurl opens it (name lookup, proxy variables and tunnel, TLS with
 // certificate checks) and carries the bytes; the requests and answers on it are HTTP/1.1 written and read here,
-// which costs a fraction of a full libcurl transfer per request. When the origin changes the connection is
-// replaced; when the service closed a reused connection before answering, the request is sent once more on a
-// new one.
+// which costs a fraction of a full libcurl transfer per request. Each connection has an easy handle of its own
+// (a handle opened again would keep its old connection open); when the service closed a reused connection before
+// answering, the request is sent once more on a new one.
 class curl_session
 {
 public:
@@ -50,6 +50,10 @@ private:
     {
         void operator()(void* handle) const;
     };
+    struct share_deleter
+    {
+        void operator()(void* share) const;
+    };
     enum class exchange_result
     {
         answered,
@@ -64,7 +68,9 @@ private:
 
     std::chrono::milliseconds connect_timeout_;
     std::chrono::milliseconds request_timeout_;
-    std::unique_ptr<void, handle_deleter> handle_;
+    // Name lookups and TLS sessions outlive a connection, so a new one resumes where the last left off.
+    std::unique_ptr<void, share_deleter> share_;
+    std::unique_ptr<void, handle_deleter> handle_; // after share_: it must go first
     long long socket_ = -1;
     std::string origin_; // scheme, host and port of the open connection; empty when none is open
     std::string request_;
