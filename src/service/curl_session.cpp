@@ -9,6 +9,7 @@
 #include <poll.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -30,6 +31,9 @@ struct url_parts
 
 bool split_url(const std::string& url, url_parts& parts)
 {
+    // Blanks and control characters would change the request's lines; libcurl refuses them in an address too.
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
+        return false;
     const size_t scheme_end = url.find("://");
     if (scheme_end == std::string::npos || scheme_end == 0)
         return false;

@@ -423,7 +423,7 @@ TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_se
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
-TEST(web_translator, a_stalled_answer_or_a_closed_port_fails_within_the_time_limits)
+TEST(web_translator, a_stalled_answer_a_closed_port_or_a_wrong_address_fails_in_bounded_time)
 {
     fake_service stalled([](const http_request&, http_answer& response) {
         std::this_thread::sleep_for(2500ms);
@@ -432,6 +432,12 @@ TEST(web_translator, a_stalled_answer_or_a_closed_port_fails_within_the_time_lim
     auto started = std::chrono::steady_clock::now();
     EXPECT_NE(failure_of(make_web_translator(quick(stalled))).find("could not reach"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2400ms);
+
+    for (const char* address : {"http://127.0.0.1:9/x\r\nInjected: 1", "127.0.0.1:9", "http:///path"}) {
+        web_client_options wrong = quick(stalled);
+        wrong.base_url = address;
+        EXPECT_NE(failure_of(make_web_translator(wrong)).find("is not a web address"), std::string::npos) << address;
+    }
 
     web_client_options closed = quick(stalled);
     closed.base_url = "http://127.0.0.1:9"; // discard port: nothing listens there
