@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ascii.hpp"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -21,16 +23,6 @@ inline constexpr const char* strict_prefix = "http://purl.oclc.org/ooxml/";
 // comments and processing instructions survive a save.
 inline constexpr unsigned parse_options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_declaration |
                                           pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
-
-// Part names and content types compare without case in ASCII; other bytes (UTF-8 names) stay as they are.
-inline std::string lower_ascii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // The folder of a part, with its trailing slash: "ppt/slides/slide1.xml" -> "ppt/slides/".
 inline std::string folder_of(const std::string& part)

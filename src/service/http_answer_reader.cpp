@@ -1,5 +1,7 @@
 #include "http_answer_reader.hpp"
 
+#include "ascii.hpp"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,18 +24,10 @@ std::string trimmed(const std::string& text, size_t from, size_t to)
     return text.substr(from, to - from);
 }
 
-std::string lower_trimmed(const std::string& text, size_t from, size_t to)
-{
-    std::string out = trimmed(text, from, to);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool ends_with_token(const std::string& list, const std::string& token)
 {
     const size_t comma = list.rfind(',');
-    return lower_trimmed(list, comma == std::string::npos ? 0 : comma + 1, list.size()) == token;
+    return lower_ascii(trimmed(list, comma == std::string::npos ? 0 : comma + 1, list.size())) == token;
 }
 
 bool has_token(const std::string& list, const std::string& token)
@@ -43,7 +37,7 @@ bool has_token(const std::string& list, const std::string& token)
         size_t end = list.find(',', start);
         if (end == std::string::npos)
             end = list.size();
-        if (lower_trimmed(list, start, end) == token)
+        if (lower_ascii(trimmed(list, start, end)) == token)
             return true;
         start = end + 1;
     }
@@ -144,17 +138,15 @@ size_t http_answer_reader::read_head(const char* data, size_t size)
         throw http_framing_error("the answer is not HTTP (\"" +
                                  pending_.substr(0, std::min<size_t>(40, pending_.find('\n'))) + "\")");
     const size_t search_from = before > 3 ? before - 3 : 0;
-    size_t blank = std::string::npos;
-    size_t head_end = 0;
+    size_t blank = std::string::npos; // the line end before the blank line
+    size_t head_end = 0;              // just past the blank line
     for (size_t at = pending_.find('\n', search_from); at != std::string::npos; at = pending_.find('\n', at + 1)) {
-        if (at + 1 < pending_.size() && pending_[at + 1] == '\n') {
+        size_t next = at + 1;
+        if (next < pending_.size() && pending_[next] == '\r')
+            ++next;
+        if (next < pending_.size() && pending_[next] == '\n') {
             blank = at;
-            head_end = at + 2;
-            break;
-        }
-        if (at + 2 < pending_.size() && pending_[at + 1] == '\r' && pending_[at + 2] == '\n') {
-            blank = at;
-            head_end = at + 3;
+            head_end = next + 1;
             break;
         }
     }
@@ -169,54 +161,23 @@ size_t http_answer_reader::read_head(const char* data, size_t size)
 
     const size_t first_end = head.find('\n');
     const std::string status_line = trimmed(head, 0, first_end);
-    if (status_line.size() < 12 || status_line.compare(0, 7, "HTTP/1.") != 0 || status_line[8] != ' ' ||
-        !std::isdigit(static_cast<unsigned char>(status_line[9])) ||
+    if (status_line.size() < 12 || status_line[8] != ' ' || !std::isdigit(static_cast<unsigned char>(status_line[9])) ||
         !std::isdigit(static_cast<unsigned char>(status_line[10])) ||
         !std::isdigit(static_cast<unsigned char>(status_line[11])))
         throw http_framing_error("the answer is not HTTP (\"" + status_line.substr(0, 40) + "\")");
     status_ = std::stol(status_line.substr(9, 3));
-    http_1_0_ = status_line[7] == '0';
-    keep_alive_ = !http_1_0_;
-    chunked_ = false;
-    has_length_ = false;
-    content_encoding_.clear();
+    head_fields fields;
+    fields.http_1_0 = status_line[7] == '0';
+    keep_alive_ = !fields.http_1_0;
     location_.clear();
     retry_after_.clear();
-
     for (size_t start = first_end + 1; start < head.size();) {
         size_t end = head.find('\n', start);
         if (end == std::string::npos)
             end = head.size();
         const size_t colon = head.find(':', start);
-        if (colon != std::string::npos && colon < end) {
-            const std::string name = lower_trimmed(head, start, colon);
-            const std::string value = trimmed(head, colon + 1, end);
-            if (name == "content-length") {
-                char* stop = nullptr;
-                const unsigned long long length = std::strtoull(value.c_str(), &stop, 10);
-                if (value.empty() || *stop != '\0' || !std::isdigit(static_cast<unsigned char>(value[0])) ||
-                    (has_length_ && length != remaining_))
-                    throw http_framing_error("the answer's Content-Length \"" + value.substr(0, 40) +
-                                             "\" is not a length");
-                has_length_ = true;
-                remaining_ = length;
-            } else if (name == "transfer-encoding") {
-                chunked_ = ends_with_token(value, "chunked");
-                if (!chunked_)
-                    keep_alive_ = false; // another transfer coding: the body runs until the close
-            } else if (name == "content-encoding") {
-                content_encoding_ = lower_trimmed(value, 0, value.size());
-            } else if (name == "connection") {
-                if (has_token(value, "close"))
-                    keep_alive_ = false;
-                else if (http_1_0_ && has_token(value, "keep-alive"))
-                    keep_alive_ = true;
-            } else if (name == "location") {
-                location_ = value;
-            } else if (name == "retry-after") {
-                retry_after_ = value;
-            }
-        }
+        if (colon != std::string::npos && colon < end)
+            read_header(lower_ascii(trimmed(head, start, colon)), trimmed(head, colon + 1, end), fields);
         start = end + 1;
     }
 
@@ -225,24 +186,53 @@ size_t http_answer_reader::read_head(const char* data, size_t size)
             throw http_framing_error("the service switched protocols, which the client never asks for");
         return used; // an interim answer such as 100 Continue: the real one follows
     }
-    start_body();
+    start_body(fields);
     return used;
 }
 
-void http_answer_reader::start_body()
+void http_answer_reader::read_header(const std::string& name, const std::string& value, head_fields& fields)
 {
-    if (content_encoding_ == "gzip" || content_encoding_ == "x-gzip" || content_encoding_ == "deflate")
+    if (name == "content-length") {
+        char* stop = nullptr;
+        const unsigned long long length = std::strtoull(value.c_str(), &stop, 10);
+        if (value.empty() || *stop != '\0' || !std::isdigit(static_cast<unsigned char>(value[0])) ||
+            (fields.has_length && length != fields.length))
+            throw http_framing_error("the answer's Content-Length \"" + value.substr(0, 40) + "\" is not a length");
+        fields.has_length = true;
+        fields.length = length;
+    } else if (name == "transfer-encoding") {
+        fields.chunked = ends_with_token(value, "chunked");
+        if (!fields.chunked)
+            keep_alive_ = false; // another transfer coding: the body runs until the close
+    } else if (name == "content-encoding") {
+        fields.content_encoding = lower_ascii(value);
+    } else if (name == "connection") {
+        if (has_token(value, "close"))
+            keep_alive_ = false;
+        else if (fields.http_1_0 && has_token(value, "keep-alive"))
+            keep_alive_ = true;
+    } else if (name == "location") {
+        location_ = value;
+    } else if (name == "retry-after") {
+        retry_after_ = value;
+    }
+}
+
+void http_answer_reader::start_body(const head_fields& fields)
+{
+    const std::string& coding = fields.content_encoding;
+    if (coding == "gzip" || coding == "x-gzip" || coding == "deflate")
         inflater_ = std::make_unique<inflater>();
-    else if (!content_encoding_.empty() && content_encoding_ != "identity")
-        throw http_framing_error("the answer is compressed as \"" + content_encoding_ +
-                                 "\", which the client did not ask for");
+    else if (!coding.empty() && coding != "identity")
+        throw http_framing_error("the answer is compressed as \"" + coding + "\", which the client did not ask for");
 
     if (status_ == 204 || status_ == 304) {
         finish();
-    } else if (chunked_) {
+    } else if (fields.chunked) {
         stage_ = stage::chunk_size;
-    } else if (has_length_) {
+    } else if (fields.has_length) {
         stage_ = stage::sized_body;
+        remaining_ = fields.length;
         if (remaining_ == 0)
             finish();
     } else {

@@ -60,9 +60,19 @@ private:
         done
     };
     struct inflater;
+    // What the head says of the body that follows.
+    struct head_fields
+    {
+        bool http_1_0 = false;
+        bool chunked = false;
+        bool has_length = false;
+        unsigned long long length = 0;
+        std::string content_encoding;
+    };
 
     size_t read_head(const char* data, size_t size);
-    void start_body();
+    void read_header(const std::string& name, const std::string& value, head_fields& fields);
+    void start_body(const head_fields& fields);
     void read_chunk_line(const std::string& line);
     bool take_line(const char*& data, size_t& size, std::string& line);
     void add_body(const char* data, size_t size);
@@ -72,12 +82,8 @@ private:
     stage stage_ = stage::head;
     std::string pending_; // an unfinished head or chunk line
     long status_ = 0;
-    bool http_1_0_ = false;
     bool keep_alive_ = true;
-    bool chunked_ = false;
-    bool has_length_ = false;
     unsigned long long remaining_ = 0; // of a sized body or of the current chunk
-    std::string content_encoding_;
     std::unique_ptr<inflater> inflater_;
     std::string body_;
     std::string location_;

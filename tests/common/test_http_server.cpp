@@ -1,5 +1,7 @@
 #include "test_http_server.hpp"
 
+#include "ascii.hpp"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -26,7 +28,6 @@ void close_socket(socket_handle s)
 }
 #endif
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -54,13 +55,6 @@ int hex_value(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Whether the socket has something to read within the time, so the thread can notice a stop.
@@ -142,7 +136,7 @@ std::string http_request::param(const std::string& name) const
 
 std::string http_request::header(const std::string& name) const
 {
-    auto found = headers.find(lower(name));
+    auto found = headers.find(lower_ascii(name));
     return found == headers.end() ? std::string() : found->second;
 }
 
@@ -231,7 +225,7 @@ void test_http_server::serve(long long client_handle, int connection)
                 size_t value = colon + 1;
                 while (value < line.size() && line[value] == ' ')
                     ++value;
-                request.headers[lower(line.substr(0, colon))] = line.substr(value);
+                request.headers[lower_ascii(line.substr(0, colon))] = line.substr(value);
             }
             line_end = next;
         }
