@@ -3,8 +3,6 @@
 //   client_requests URL long MB   one run of MB megabytes of sentences, split into pieces the service takes
 #include "translation_client.hpp"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -15,7 +13,6 @@ int main(int argc, char** argv)
         std::cerr << "usage: client_requests URL [COUNT]\n";
         return 2;
     }
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     velmora::web_client_options options;
     options.base_url = argv[1];
     auto translate = velmora::make_web_translator(options);
@@ -29,7 +26,6 @@ int main(int argc, char** argv)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::cout << "long run of " << text.size() << " bytes  seconds " << seconds << "  answer bytes " << answered
                   << "\n";
-        curl_global_cleanup();
         return 0;
     }
     const int count = argc > 2 ? std::stoi(argv[2]) : 100000;
@@ -43,6 +39,5 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "requests " << count << "  seconds " << seconds << "  requests_per_s " << count / seconds << "  bytes "
               << answered << "\n";
-    curl_global_cleanup();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "printable.hpp"
 #include "program_state.hpp"
 #include "utf8.hpp"
 
@@ -58,7 +59,7 @@ void run_guarded(program_state& state, const char* what, const std::function<voi
     try {
         handler();
     } catch (const std::exception& error) {
-        state.error_stream.get() << what << " failed: " << error.what() << std::endl;
+        state.error_stream.get() << what << " failed: " << printable(error.what()) << std::endl;
     } catch (...) {
         state.error_stream.get() << what << " failed: unknown error" << std::endl;
     }

@@ -1,11 +1,10 @@
 // velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
 #include "console.hpp"
 #include "language_table.hpp"
+#include "printable.hpp"
 #include "translation_client.hpp"
 #include "utf8.hpp"
 #include "wiring.hpp"
-
-#include <curl/curl.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,7 +20,11 @@ namespace {
 
 constexpr const char* usage =
     "usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...\n"
-    "  NAME is a language's display name as the drop-down lists offer it (defaults: 自动检测, 简体中文)\n";
+    "  NAME is a language's display name as the drop-down lists offer it (defaults: 自动检测, 简体中文)\n"
+    "  exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated\n";
+
+// A copy was saved, but some runs kept their text: scripts can tell it from a whole copy.
+constexpr int saved_with_untranslated_runs = 3;
 
 // The arguments as UTF-8: on Windows main's narrow arguments are in the ANSI code page, so they are read anew.
 std::vector<std::string> utf8_arguments(int argc, char** argv)
@@ -79,8 +82,8 @@ int main(int argc, char** argv)
     if (std::find(targets.begin(), targets.end(), target) == targets.end())
         return usage_error("unknown target language \"" + target + "\"");
 
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     int status = 0;
+    bool untranslated_runs = false;
     try {
         velmora::job_context job;
         velmora::use_system_services(job);
@@ -92,16 +95,16 @@ int main(int argc, char** argv)
         };
         for (const auto& file : files) {
             try {
-                velmora::change_format(job, file);
+                untranslated_runs |= velmora::change_format(job, file).count > 0;
             } catch (const std::exception& error) {
-                std::cerr << "velmora-headless: " << file << ": " << error.what() << "\n";
+                std::cerr << "velmora-headless: " << velmora::printable(file) << ": "
+                          << velmora::printable(error.what()) << "\n";
                 status = 1;
             }
         }
     } catch (const std::exception& error) {
-        std::cerr << "velmora-headless: " << error.what() << "\n";
+        std::cerr << "velmora-headless: " << velmora::printable(error.what()) << "\n";
         status = 1;
     }
-    curl_global_cleanup();
-    return status;
+    return status == 0 && untranslated_runs ? saved_with_untranslated_runs : status;
 }

@@ -6,8 +6,6 @@
 
 #include <QApplication>
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -22,12 +20,6 @@ bool has_display()
 #endif
 }
 
-struct curl_global
-{
-    curl_global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~curl_global() { curl_global_cleanup(); }
-};
-
 } // namespace
 
 int main(int, char** argv)
@@ -38,7 +30,6 @@ int main(int, char** argv)
                      "session\n";
         return 1;
     }
-    curl_global curl;
     // The program reads no arguments: Qt gets none to interpret either.
     int qt_argc = 1;
     QApplication application(qt_argc, argv);

@@ -146,13 +146,16 @@ std::string run_text(const run& r)
 
 void set_run_text(const run& r, const std::string& value)
 {
+    // pugixml reports an edit it could not make (at the memory bound for parsed XML) by a null node or false; the
+    // run must then count as not translated, never stay unchanged silently.
+    const auto refuse = [] { throw pptx_error("cannot change the run's text: the memory for its XML ran out"); };
     pugi::xml_node text = child_element(r.node, ns::dml, "t");
     if (!text) {
         bool declare = false;
         pugi::xml_node node = r.node;
         text = node.append_child(drawingml_name(r.node, "t", &declare).c_str());
-        if (declare)
-            text.append_attribute("xmlns:a") = ns::dml;
+        if (!text || (declare && !text.append_attribute("xmlns:a").set_value(ns::dml)))
+            refuse();
     }
     const std::string encoded = encode_run_text(value);
     if (std::strcmp(text.text().get(), encoded.c_str()) == 0)
@@ -163,7 +166,8 @@ void set_run_text(const run& r, const std::string& value)
         data = data.next_sibling();
     if (!data)
         data = text.append_child(pugi::node_pcdata);
-    data.set_value(encoded.c_str());
+    if (!data || !data.set_value(encoded.c_str()))
+        refuse();
     for (pugi::xml_node extra = data.next_sibling(); extra;) {
         pugi::xml_node next = extra.next_sibling();
         if (extra.type() == pugi::node_pcdata || extra.type() == pugi::node_cdata)

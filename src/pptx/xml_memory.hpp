@@ -16,7 +16,4 @@ void count_xml_memory();
 // Bytes that parsed XML holds now, in every document alive.
 size_t xml_memory_in_use();
 
-// Chunks of 8 MiB mapped for parsed XML now: one stays for reuse once every document is gone.
-size_t xml_memory_chunks_held();
-
 } // namespace velmora::pptx

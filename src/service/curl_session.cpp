@@ -1,92 +1,129 @@
 #include "curl_session.hpp"
 
-#include "http_answer_reader.hpp"
 #include "translation_client.hpp"
 
 #include <curl/curl.h>
 
-#ifndef _WIN32
-#include <poll.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <mutex>
 
 namespace velmora {
-namespace {
 
-using clock_type = std::chrono::steady_clock;
+// libcurl's global state, set up while any session lives and released after the last one.
+class curl_library
+{
+public:
+    curl_library()
+    {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw service_error("translation client: libcurl could not start");
+    }
+    ~curl_library()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        curl_global_cleanup();
+    }
+    curl_library(const curl_library&) = delete;
+    curl_library& operator=(const curl_library&) = delete;
+
+    static std::shared_ptr<curl_library> acquire()
+    {
+        static std::weak_ptr<curl_library> current;
+        std::lock_guard<std::mutex> lock(mutex());
+        auto held = current.lock();
+        if (!held) {
+            held = std::make_shared<curl_library>();
+            current = held;
+        }
+        return held;
+    }
+
+private:
+    // Starting and ending libcurl are not safe to run side by side.
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+};
+
+namespace {
 
 constexpr const char* browser_user_agent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 
-// "https://host:port/path?query" as the connection's origin, the Host header and the request target.
-struct url_parts
+// A kept connection idle longer than this is not used again: a network change may have left it dead.
+constexpr long max_idle_seconds = 60;
+
+struct body_sink
 {
-    std::string origin;
-    std::string host;
-    std::string target;
+    http_response* response;
+    size_t limit;
 };
 
-bool split_url(const std::string& url, url_parts& parts)
+// Counts the decoded bytes as they arrive: an answer beyond the limit is never held, however long the stream.
+size_t append_body(char* data, size_t size, size_t count, void* target)
 {
-    // Blanks and control characters would change the request's lines; libcurl refuses them in an address too.
+    auto* sink = static_cast<body_sink*>(target);
+    const size_t bytes = size * count;
+    if (bytes > sink->limit - sink->response->body.size()) {
+        sink->response->too_large = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    sink->response->body.append(data, bytes);
+    return bytes;
+}
+
+// Blanks and control characters would change the request's lines; an address libcurl would guess a scheme for is
+// not the one that was meant.
+bool is_web_address(const std::string& url)
+{
     if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
         return false;
+    // libcurl takes "http:///path" for "http://path".
     const size_t scheme_end = url.find("://");
-    if (scheme_end == std::string::npos || scheme_end == 0)
+    if (scheme_end == std::string::npos || url.compare(scheme_end + 3, 1, "/") == 0)
         return false;
-    const size_t authority = scheme_end + 3;
-    size_t path = url.find_first_of("/?#", authority);
-    if (path == std::string::npos)
-        path = url.size();
-    parts.origin = url.substr(0, path);
-    const size_t at = parts.origin.rfind('@');
-    parts.host = parts.origin.substr(at == std::string::npos || at < authority ? authority : at + 1);
-    if (parts.host.empty())
+    CURLU* parsed = curl_url();
+    if (!parsed)
         return false;
-    const size_t fragment = url.find('#', path);
-    parts.target = url.substr(path, fragment == std::string::npos ? std::string::npos : fragment - path);
-    if (parts.target.empty() || parts.target[0] != '/')
-        parts.target.insert(0, "/");
-    return true;
+    const bool sound = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    curl_url_cleanup(parsed);
+    return sound;
 }
 
-std::string duration_text(std::chrono::milliseconds time)
+// received_anything: libcurl reports a damaged chunked body or oversized headers as a receive error too; once
+// bytes have come, the answer is damaged rather than the connection broken.
+transport_failure failure_of(CURLcode code, bool received_anything)
 {
-    if (time.count() % 1000 == 0)
-        return std::to_string(time.count() / 1000) + " s";
-    return std::to_string(time.count()) + " ms";
-}
-
-// Waits until the socket can be read (or written); false when the deadline came first.
-bool wait_for_socket(long long socket, bool reading, clock_type::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
-        if (left <= 0)
-            return false;
-        const int wait = left > INT_MAX ? INT_MAX : static_cast<int>(left);
-#ifdef _WIN32
-        WSAPOLLFD entry{static_cast<SOCKET>(socket), static_cast<SHORT>(reading ? POLLRDNORM : POLLWRNORM), 0};
-        const int ready = WSAPoll(&entry, 1, wait);
-#else
-        pollfd entry{static_cast<int>(socket), static_cast<short>(reading ? POLLIN : POLLOUT), 0};
-        const int ready = poll(&entry, 1, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-#endif
-        // An error on the socket is reported by the next read or write.
-        if (ready != 0)
-            return true;
+    if (code == CURLE_RECV_ERROR && received_anything)
+        return transport_failure::unreadable;
+    switch (code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return transport_failure::lost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_FILESIZE_EXCEEDED:
+        return transport_failure::unreadable;
+    default:
+        return transport_failure::unreachable;
     }
 }
 
-void fail(http_response& response, transport_failure failure, std::string why)
+std::string header_value(CURL* curl, const char* name)
 {
-    response.failure = failure;
-    response.transport_error = std::move(why);
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
+        return header->value;
+    return {};
 }
 
 } // namespace
@@ -114,180 +151,89 @@ void curl_session::handle_deleter::operator()(void* handle) const
     curl_easy_cleanup(static_cast<CURL*>(handle));
 }
 
-void curl_session::share_deleter::operator()(void* share) const
+curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout,
+                           const std::string& proxy)
+    : library_(curl_library::acquire()), handle_(curl_easy_init())
 {
-    curl_share_cleanup(static_cast<CURLSH*>(share));
-}
-
-curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout)
-    : connect_timeout_(connect_timeout), request_timeout_(request_timeout), share_(curl_share_init())
-{
-    if (!share_)
-        throw service_error("translation client: libcurl could not create a connection handle");
-    CURLSH* share = static_cast<CURLSH*>(share_.get());
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-}
-
-curl_session::~curl_session() = default;
-
-// Opens a connection to origin with a fresh handle (which closes the one before); false with the failure set.
-bool curl_session::open(const std::string& origin, clock_type::time_point deadline, http_response& response)
-{
-    close();
-    handle_.reset(curl_easy_init());
     if (!handle_)
         throw service_error("translation client: libcurl could not create a connection handle");
     CURL* curl = static_cast<CURL*>(handle_.get());
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now());
-    curl_easy_setopt(curl, CURLOPT_SHARE, share_.get());
-    curl_easy_setopt(curl, CURLOPT_URL, origin.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    // The answers are read as HTTP/1.1, so TLS must not agree on HTTP/2; a proxy is crossed by a tunnel.
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(connect_timeout_, left).count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left.count(), 1)));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, browser_user_agent);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, max_idle_seconds);
+    // One kept connection: a fresh one replaces it rather than waiting beside it.
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef _WIN32
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
+    if (!proxy.empty())
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+}
+
+curl_session::~curl_session() = default;
+
+http_response curl_session::request(const std::string& url, const std::string& form_body, size_t max_body_bytes,
+                                    bool fresh_connection)
+{
+    http_response response;
+    if (!is_web_address(url)) {
+        response.failure = transport_failure::unreachable;
+        response.transport_error = "\"" + url + "\" is not a web address";
+        return response;
+    }
+    CURL* curl = static_cast<CURL*>(handle_.get());
+    body_sink sink{&response, max_body_bytes};
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh_connection ? 1L : 0L);
+    if (form_body.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form_body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
+    }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (code == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
-    if (code != CURLE_OK || socket == CURL_SOCKET_BAD) {
-        fail(response, transport_failure::unreachable, error_buffer[0] ? error_buffer : curl_easy_strerror(code));
-        close();
-        return false;
-    }
-    socket_ = static_cast<long long>(socket);
-    origin_ = origin;
-    return true;
-}
-
-void curl_session::close()
-{
-    handle_.reset();
-    origin_.clear();
-    socket_ = -1;
-}
-
-http_response curl_session::request(const std::string& url, const std::string& form_body, size_t max_body_bytes)
-{
-    const auto deadline = clock_type::now() + request_timeout_;
-    http_response response;
-    url_parts parts;
-    if (!split_url(url, parts)) {
-        fail(response, transport_failure::unreachable, "\"" + url + "\" is not a web address");
-        return response;
-    }
-    request_.clear();
-    request_ += form_body.empty() ? "GET " : "POST ";
-    request_ += parts.target;
-    request_ += " HTTP/1.1\r\nHost: ";
-    request_ += parts.host;
-    request_ += "\r\nUser-Agent: ";
-    request_ += browser_user_agent;
-    request_ += "\r\nAccept: */*\r\nAccept-Encoding: gzip, deflate\r\n";
-    if (!form_body.empty()) {
-        request_ += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ";
-        request_ += std::to_string(form_body.size());
-        request_ += "\r\n";
-    }
-    request_ += "\r\n";
-    request_ += form_body;
-
-    for (int attempt = 0;; ++attempt) {
-        const bool reused = !origin_.empty() && origin_ == parts.origin;
-        if (!reused && !open(parts.origin, deadline, response))
-            return response;
-        const exchange_result result = exchange(deadline, max_body_bytes, response);
-        if (result == exchange_result::broke_before_answer && reused && attempt == 0) {
-            // The service may close an idle kept-alive connection just as a request goes out.
-            close();
-            response = http_response{};
-            continue;
+    long new_connections = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
+    response.reused_connection = new_connections == 0 && answered_before_;
+    if (code != CURLE_OK) {
+        if (!response.too_large) {
+            response.transport_error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+            long header_bytes = 0;
+            long proxy_status = 0;
+            curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header_bytes);
+            curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
+            // A proxy that refuses the tunnel keeps the service out of reach.
+            response.failure = proxy_status != 0 && proxy_status != 200
+                                   ? transport_failure::unreachable
+                                   : failure_of(code, header_bytes > 0 || !response.body.empty());
+            if (response.failure == transport_failure::unreadable)
+                response.transport_error = (code == CURLE_UNSUPPORTED_PROTOCOL ? "the answer is not HTTP ("
+                                                                                : "the answer is damaged (") +
+                                           response.transport_error + ")";
         }
         return response;
     }
-}
-
-// Sends the request and reads its answer on the open connection. The connection is closed unless it can carry the
-// next request.
-curl_session::exchange_result curl_session::exchange(clock_type::time_point deadline, size_t max_body_bytes,
-                                                     http_response& response)
-{
-    CURL* curl = static_cast<CURL*>(handle_.get());
-    const auto timed_out = [&] {
-        fail(response, transport_failure::unreachable, "no answer within " + duration_text(request_timeout_));
-        close();
-        return exchange_result::failed;
-    };
-    for (size_t sent = 0; sent < request_.size();) {
-        size_t now = 0;
-        const CURLcode code = curl_easy_send(curl, request_.data() + sent, request_.size() - sent, &now);
-        if (code == CURLE_AGAIN) {
-            if (!wait_for_socket(socket_, false, deadline))
-                return timed_out();
-            continue;
-        }
-        if (code != CURLE_OK) {
-            fail(response, transport_failure::lost, curl_easy_strerror(code));
-            close();
-            return exchange_result::broke_before_answer;
-        }
-        sent += now;
+    answered_before_ = true;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    // The retry policy reads two headers, only on the rare answers that are not a translation.
+    if (response.status != 200) {
+        response.location = header_value(curl, "Location");
+        response.retry_after = header_value(curl, "Retry-After");
     }
-
-    http_answer_reader reader(max_body_bytes);
-    char buffer[64 * 1024];
-    try {
-        while (!reader.done()) {
-            size_t got = 0;
-            const CURLcode code = curl_easy_recv(curl, buffer, sizeof buffer, &got);
-            if (code == CURLE_AGAIN) {
-                if (!wait_for_socket(socket_, true, deadline))
-                    return timed_out();
-                continue;
-            }
-            if (code != CURLE_OK || got == 0) {
-                std::string why = curl_easy_strerror(code);
-                if (code == CURLE_OK) {
-                    if (reader.waits_for_close()) {
-                        reader.end_of_stream();
-                        break;
-                    }
-                    why = reader.received_anything() ? "the connection closed in the middle of the answer"
-                                                     : "the connection closed before any answer came";
-                }
-                fail(response, transport_failure::lost, why);
-                const bool nothing_came = !reader.received_anything();
-                close();
-                return nothing_came ? exchange_result::broke_before_answer : exchange_result::failed;
-            }
-            reader.feed(buffer, got);
-        }
-    } catch (const http_framing_error& error) {
-        fail(response, transport_failure::unreadable, error.what());
-        close();
-        return exchange_result::failed;
-    }
-    response.status = reader.status();
-    response.too_large = reader.too_large();
-    response.location = reader.location();
-    response.retry_after = reader.retry_after();
-    response.body = reader.take_body();
-    if (!reader.keeps_connection())
-        close();
-    return exchange_result::answered;
+    return response;
 }
 
 } // namespace velmora

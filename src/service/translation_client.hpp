@@ -1,7 +1,8 @@
 #pragma once
 
+#include "translate_function.hpp"
+
 #include <chrono>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +15,6 @@ struct service_error : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// translate(text, source_code, target_code) gives the translated text or throws service_error.
-using translate_function =
-    std::function<std::string(const std::string& text, const std::string& source_code, const std::string& target_code)>;
 
 // How the web client talks to the service. Only the program's entry points and tests set these.
 struct web_client_options
@@ -33,7 +31,8 @@ struct web_client_options
     std::chrono::milliseconds cool_down{std::chrono::seconds(30)};
 };
 
-// The client of the keyless web endpoint: one kept-alive connection for the client's whole life.
+// The client of the keyless web endpoint: one kept-alive connection for the client's whole life. Its
+// translate_function throws service_error.
 translate_function make_web_translator(web_client_options options = {});
 
 } // namespace velmora

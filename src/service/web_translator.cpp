@@ -1,4 +1,5 @@
 #include "curl_session.hpp"
+#include "system_proxy.hpp"
 #include "translation_client.hpp"
 #include "utf8.hpp"
 
@@ -33,6 +34,9 @@ struct attempt
     outcome kind;
     std::string text; // the translation, or why it failed
     std::chrono::milliseconds retry_after{0};
+    // The connection, not the service, may be at fault: it broke, or it carried an answer meant for another
+    // request. Sent again on a new connection, the request tells which.
+    bool blame_connection = false;
 };
 
 // Characters (code points) in text[start, end), without copying it.
@@ -79,8 +83,27 @@ std::vector<std::string> split_long_text(const std::string& text)
     return pieces;
 }
 
-// Joins element 0 of every segment; a null segment list is an empty translation.
-std::string parse_answer(const std::string& body)
+// The text with every blank and control character left out: the service drops blanks around sentences.
+std::string without_blanks(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) > ' ')
+            kept += c;
+    }
+    return kept;
+}
+
+struct translation_answer
+{
+    std::string translation;
+    bool for_other_text = false; // the originals it echoes are not the text that was sent
+};
+
+// Joins element 0 of every segment; a null segment list is an empty translation. Element 1 of a segment echoes
+// the original, which tells an answer to this text from one meant for another request.
+translation_answer parse_answer(const std::string& body, const std::string& text)
 {
     auto root = nlohmann::json::parse(body, nullptr, false);
     if (root.is_discarded())
@@ -93,18 +116,27 @@ std::string parse_answer(const std::string& body)
         return {};
     if (!segments.is_array())
         throw service_error("the service's answer is not a translation (unexpected JSON shape)");
-    std::string joined;
+    translation_answer answer;
+    std::string originals;
     bool any_text = false;
+    bool any_original = false;
     for (const auto& segment : segments) {
-        if (segment.is_array() && !segment.empty() && segment[0].is_string()) {
-            joined += segment[0].get<std::string>();
+        if (!segment.is_array() || segment.empty())
+            continue;
+        if (segment[0].is_string()) {
+            answer.translation += segment[0].get<std::string>();
             any_text = true;
+        }
+        if (segment.size() > 1 && segment[1].is_string()) {
+            originals += segment[1].get<std::string>();
+            any_original = true;
         }
     }
     // Segments without one string among them are no translation: "()" must not stand in for one.
     if (!any_text)
         throw service_error("the service's answer holds no translated text (unexpected JSON shape)");
-    return joined;
+    answer.for_other_text = any_original && without_blanks(originals) != without_blanks(text);
+    return answer;
 }
 
 std::chrono::milliseconds parse_retry_after(const std::string& value)
@@ -123,7 +155,7 @@ size_t answer_limit(const std::string& text)
     return 64 * 1024 + 64 * text.size();
 }
 
-attempt classify(const http_response& response, size_t limit)
+attempt classify(const http_response& response, size_t limit, const std::string& text)
 {
     if (response.too_large)
         return {outcome::failed_now, "the translation service's answer was larger than " + std::to_string(limit) +
@@ -132,18 +164,20 @@ attempt classify(const http_response& response, size_t limit)
     case transport_failure::none:
         break;
     case transport_failure::lost:
-        return {outcome::transient, "could not reach the translation service: " + response.transport_error};
+        return {outcome::transient, "could not reach the translation service: " + response.transport_error, {}, true};
     case transport_failure::unreachable:
-        return {outcome::failed_for_good, "could not reach the translation service: " + response.transport_error};
+        return {outcome::failed_for_good, "could not reach the translation service: " + response.transport_error,
+                {}, true};
     case transport_failure::unreadable:
-        return {outcome::failed_for_good,
-                "could not read the translation service's answer: " + response.transport_error};
+        return {outcome::failed_now, "could not read the translation service's answer: " + response.transport_error,
+                {}, true};
     }
     const long status = response.status;
     const std::string code = std::to_string(status);
     if (status == 200) {
         try {
-            return {outcome::answered, parse_answer(response.body)};
+            translation_answer answer = parse_answer(response.body, text);
+            return {outcome::answered, std::move(answer.translation), {}, answer.for_other_text};
         } catch (const std::exception& e) {
             return {outcome::failed_now, e.what()};
         }
@@ -172,7 +206,8 @@ class web_translator
 {
 public:
     explicit web_translator(web_client_options options)
-        : options_(std::move(options)), session_(options_.connect_timeout, options_.request_timeout)
+        : options_(std::move(options)),
+          session_(options_.connect_timeout, options_.request_timeout, system_proxy_for(options_.base_url))
     {
     }
 
@@ -205,8 +240,7 @@ private:
         // A probe after a cool-down gets one attempt: a service still down is not hammered.
         const size_t retries = probing ? 0 : options_.retry_pauses.size();
         for (size_t tries = 0;; ++tries) {
-            const size_t limit = answer_limit(text);
-            attempt result = classify(session_.request(url, body, limit), limit);
+            attempt result = exchange(url, body, text);
             if (result.kind == outcome::answered) {
                 cooling_down_since_failure_ = false;
                 return result.text;
@@ -226,6 +260,19 @@ private:
             cool_until_ = clock_type::now() + options_.cool_down;
             throw service_error(result.text);
         }
+    }
+
+    // One request and its answer. A kept connection that fails the exchange is no verdict on the service (a
+    // network change, a NAT box or proxy that forgot it, stray bytes of an earlier answer): the request goes once
+    // more on a new connection, whose outcome counts.
+    attempt exchange(const std::string& url, const std::string& body, const std::string& text)
+    {
+        const size_t limit = answer_limit(text);
+        const http_response response = session_.request(url, body, limit, false);
+        attempt result = classify(response, limit, text);
+        if (result.blame_connection && response.reused_connection)
+            result = classify(session_.request(url, body, limit, true), limit, text);
+        return result;
     }
 
     web_client_options options_;

@@ -3,7 +3,7 @@
 
 namespace velmora {
 
-void plus_text(job_context& context, const pptx::text_frame& frame)
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures)
 {
     for (pugi::xml_node paragraph : pptx::paragraphs(frame)) {
         for (const pptx::run& run : pptx::runs(frame, paragraph)) {
@@ -15,11 +15,9 @@ void plus_text(job_context& context, const pptx::text_frame& frame)
                 pptx::set_run_text(run, text + "(" + answer + ")");
             } catch (const std::exception& error) {
                 // The run keeps its text; the job goes on and reports the count at the end.
-                if (context.failures.count++ == 0)
-                    context.failures.first_message = error.what();
+                failures.add(error.what());
             } catch (...) {
-                if (context.failures.count++ == 0)
-                    context.failures.first_message = "unknown error";
+                failures.add("unknown error");
             }
         }
     }

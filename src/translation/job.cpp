@@ -1,7 +1,9 @@
 #include "job.hpp"
 #include "language_table.hpp"
+#include "printable.hpp"
 #include "utf8.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -48,24 +50,61 @@ std::string clean_suffix(const std::string& answer)
     return cleaned;
 }
 
+namespace {
+
+size_t file_name_start(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+} // namespace
+
+size_t file_name_characters(const std::string& path)
+{
+    const size_t start = file_name_start(path);
+    return static_cast<size_t>(std::count_if(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(),
+                                             [](char c) { return !is_continuation_byte(c); }));
+}
+
 std::string output_path(const std::string& job_path, const std::string& suffix)
 {
-    // The output name drops the last five characters of the job path, whatever they are.
+    // The output name drops the last five characters of the job path, whatever they are, but never a folder's.
+    const size_t start = file_name_start(job_path);
     size_t end = job_path.size();
-    for (int dropped = 0; dropped < 5 && end > 0; ++dropped) {
+    for (int dropped = 0; dropped < 5 && end > start; ++dropped) {
         --end;
-        while (end > 0 && is_continuation_byte(job_path[end]))
+        while (end > start && is_continuation_byte(job_path[end]))
             --end;
     }
     return job_path.substr(0, end) + "_" + suffix + ".pptx";
 }
 
-void change_format(job_context& context, const std::string& filepath)
+bool is_legacy_path(const std::string& path)
 {
+    return path.empty() || (path.back() != 'x' && path.back() != 'X');
+}
+
+std::string failure_warning(const run_failures& failures)
+{
+    if (failures.count == 0)
+        return {};
+    return "警告:" + std::to_string(failures.count) + " 处文本翻译失败,已保留原文 (" +
+           printable(failures.first_message) + ")";
+}
+
+run_failures change_format(job_context& context, const std::string& filepath)
+{
+    const bool legacy = is_legacy_path(filepath);
+    // The copy's name is the job path less five characters; with a shorter file name it would leave the folder.
+    if (file_name_characters(filepath) + (legacy ? 1 : 0) < 5)
+        throw translation_error("cannot name the copy of \"" + filepath +
+                                "\": the copy is named after the file less its last five characters (the "
+                                "extension), so the file name needs at least five; rename the file");
     std::string job_path = filepath;
     std::string load_path = filepath;
     converted_copy conversion; // holds the automation objects until the job start returns
-    if (filepath.empty() || filepath.back() != 'x') {
+    if (legacy) {
         // A named pipe or a device would block the converter as it blocks the loader, which refuses it itself.
         pptx::refuse_unless_regular_file(filepath);
         conversion = context.convert_legacy(filepath);
@@ -77,7 +116,7 @@ void change_format(job_context& context, const std::string& filepath)
     }
     try {
         const std::string answer = context.translate("已翻译", "zh-cn", language_code(context.target_name()));
-        process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)));
+        return process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)), context.change_form);
     } catch (...) {
         // The converted copy has a hidden name of our own, of no use to the user: a failed job does not leave it.
         if (context.change_form && load_path != filepath &&
@@ -92,11 +131,12 @@ void change_format(job_context& context, const std::string& filepath)
     }
 }
 
-void process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave)
+run_failures process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave,
+                         bool change_form)
 {
     long long now_process = 0;
     long long total_num = 0;
-    context.failures = {};
+    run_failures failures;
     pptx::presentation deck = pptx::load_presentation(fileopen);
     // A copy that cannot be saved fails the job now, not after minutes of requests.
     pptx::check_can_save(filesave);
@@ -108,21 +148,25 @@ void process_ppt(job_context& context, const std::string& fileopen, const std::s
         for (const auto& shape : pptx::top_level_shapes(slide)) {
             // Its text frame, then, for a table, every cell row by row.
             for (const auto& frame : pptx::frames_of(shape))
-                plus_text(context, frame);
+                plus_text(context, frame, failures);
             ++now_process;
         }
         write(context, "翻译进度:" + std::string(19, ' ') + "\r");
         write(context, "翻译进度:" + percentage_text(now_process, total_num) + "%\r");
     }
     write(context, "翻译进度:100.0%\n翻译完成\n");
-    if (context.failures.count > 0)
-        write(context, "警告:" + std::to_string(context.failures.count) + " 处文本翻译失败,已保留原文 (" +
-                           context.failures.first_message + ")\n");
+    const std::string warning = failure_warning(failures);
+    if (!warning.empty())
+        write(context, warning + "\n");
 
-    if (context.change_form)
+    if (change_form)
         context.delete_file(fileopen);
     pptx::save_and_release(std::move(deck), filesave);
-    context.show_info("成功!", "翻译完毕,文件已保存至源文件目录");
+    if (warning.empty())
+        context.show_info("成功!", "翻译完毕,文件已保存至源文件目录");
+    else
+        context.show_info("部分未翻译", "翻译完毕,文件已保存至源文件目录\n" + warning);
+    return failures;
 }
 
 } // namespace velmora

@@ -2,7 +2,7 @@
 
 #include "errors.hpp"
 #include "presentation.hpp"
-#include "translation_client.hpp"
+#include "translate_function.hpp"
 
 #include <functional>
 #include <iostream>
@@ -23,11 +23,17 @@ struct converted_copy
 // Converts a legacy presentation to a .pptx copy, or throws.
 using legacy_converter = std::function<converted_copy(const std::string& legacy_path)>;
 
-// Runs that the service did not translate in one job.
+// Runs that kept their text in one job: the service did not translate them, or they could not be changed.
 struct run_failures
 {
     long long count = 0;
     std::string first_message;
+
+    void add(const std::string& message)
+    {
+        if (count++ == 0)
+            first_message = message;
+    }
 };
 
 // The program state and the platform a translation job works with.
@@ -40,25 +46,34 @@ struct job_context
     legacy_converter convert_legacy;
     std::function<void(const std::string& utf8_path)> delete_file;
     std::reference_wrapper<std::ostream> console = std::cout;
-    bool change_form = false;
-    run_failures failures;
+    bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
 };
 
 // Deletes a file; throws file_error saying why when it cannot.
 void delete_file(const std::string& utf8_path);
 
 // Appends "(" + translation + ")" to every run of the frame, then sets it to shrink text on overflow.
-// A run whose annotation fails stays as it was.
-void plus_text(job_context& context, const pptx::text_frame& frame);
+// A run whose annotation fails stays as it was and is added to failures.
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures);
 
 // Sets the frame to shrink text on overflow; never fails.
 void auto_changesize(const pptx::text_frame& frame);
 
-// The job start: converts a legacy presentation if needed, forms the output path and runs the pass.
-void change_format(job_context& context, const std::string& filepath);
+// The job start: converts a legacy presentation if needed, forms the output path and runs the pass. Gives the
+// runs that kept their text.
+run_failures change_format(job_context& context, const std::string& filepath);
 
-// The pass: loads fileopen, annotates every visited frame, reports progress, saves to filesave.
-void process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave);
+// The pass: loads fileopen, annotates every visited frame, reports progress, deletes fileopen when change_form
+// (it is a converted copy), saves to filesave. Gives the runs that kept their text.
+run_failures process_ppt(job_context& context, const std::string& fileopen, const std::string& filesave,
+                         bool change_form);
+
+// Whether a path names a legacy presentation, which is converted first: its name does not end in "x" or "X"
+// (.pptx, .PPTX and the other package kinds are read as they are).
+bool is_legacy_path(const std::string& path);
+
+// The warning after the completion lines when some runs kept their text; "" when none did.
+std::string failure_warning(const run_failures& failures);
 
 // The progress figure: 100 * done / total, the shortest fixed text that reads back the same; "100.0" when
 // there is nothing to visit.
@@ -67,7 +82,11 @@ std::string percentage_text(long long now_process, long long total_num);
 // The output name's suffix: the answer less every character a Windows file name cannot hold.
 std::string clean_suffix(const std::string& answer);
 
-// The output path: the job path less its last five characters, "_", the suffix and ".pptx".
+// The output path: the job path less its last five characters, "_", the suffix and ".pptx". The characters
+// dropped never reach into the folder: a file name of fewer than five characters is refused by the job start.
 std::string output_path(const std::string& job_path, const std::string& suffix);
+
+// The characters of the path's file name (after the last "/" or "\").
+size_t file_name_characters(const std::string& path);
 
 } // namespace velmora

@@ -28,6 +28,7 @@ void close_socket(socket_handle s)
 }
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -177,78 +178,93 @@ void test_http_server::run()
         int yes = 1;
         // Without it an answer written in two pieces waits for a delayed acknowledgement.
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
-        serve(static_cast<long long>(client), ++connections);
-        close_socket(client);
+        connections_.emplace_back([this, client, number = ++connections] {
+            serve(static_cast<long long>(client), number);
+            close_socket(client);
+        });
     }
+    for (auto& connection : connections_)
+        connection.join();
+}
+
+bool read_http_request(std::string& buffer, const std::function<bool(std::string&)>& receive_more,
+                       http_request& request)
+{
+    size_t header_end;
+    while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (!receive_more(buffer))
+            return false;
+    }
+    const std::string head = buffer.substr(0, header_end);
+    size_t line_end = head.find("\r\n");
+    const std::string request_line = head.substr(0, line_end);
+    request.method = request_line.substr(0, request_line.find(' '));
+    std::string target = request_line.substr(std::min(request.method.size() + 1, request_line.size()));
+    target = target.substr(0, target.find(' '));
+    const size_t question = target.find('?');
+    request.path = target.substr(0, question);
+    request.query = question == std::string::npos ? "" : target.substr(question + 1);
+    request.headers.clear();
+    while (line_end != std::string::npos && line_end < head.size()) {
+        const size_t next = head.find("\r\n", line_end + 2);
+        const std::string line =
+            head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            size_t value = colon + 1;
+            while (value < line.size() && line[value] == ' ')
+                ++value;
+            request.headers[lower_ascii(line.substr(0, colon))] = line.substr(value);
+        }
+        line_end = next;
+    }
+    const size_t length = std::strtoul(request.header("Content-Length").c_str(), nullptr, 10);
+    while (buffer.size() < header_end + 4 + length) {
+        if (!receive_more(buffer))
+            return false;
+    }
+    request.body = buffer.substr(header_end + 4, length);
+    buffer.erase(0, header_end + 4 + length);
+    return true;
 }
 
 void test_http_server::serve(long long client_handle, int connection)
 {
     const auto client = static_cast<socket_handle>(client_handle);
     std::string buffer;
-    char chunk[65536];
-    auto receive_more = [&] {
+    auto receive_more = [&](std::string& into) {
+        char chunk[65536];
         while (!stopping_) {
             if (!readable(client, 20))
                 continue;
             const auto n = recv(client, chunk, static_cast<io_size>(sizeof chunk), 0);
             if (n <= 0)
                 return false;
-            buffer.append(chunk, static_cast<size_t>(n));
+            into.append(chunk, static_cast<size_t>(n));
             return true;
         }
         return false;
     };
     for (;;) {
-        size_t header_end;
-        while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!receive_more())
-                return;
-        }
         http_request request;
         request.connection = connection;
-        const std::string head = buffer.substr(0, header_end);
-        size_t line_end = head.find("\r\n");
-        const std::string request_line = head.substr(0, line_end);
-        request.method = request_line.substr(0, request_line.find(' '));
-        std::string target = request_line.substr(request.method.size() + 1);
-        target = target.substr(0, target.find(' '));
-        const size_t question = target.find('?');
-        request.path = target.substr(0, question);
-        request.query = question == std::string::npos ? "" : target.substr(question + 1);
-        while (line_end != std::string::npos && line_end < head.size()) {
-            const size_t next = head.find("\r\n", line_end + 2);
-            const std::string line =
-                head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
-            const size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                size_t value = colon + 1;
-                while (value < line.size() && line[value] == ' ')
-                    ++value;
-                request.headers[lower_ascii(line.substr(0, colon))] = line.substr(value);
-            }
-            line_end = next;
-        }
-        const size_t length = std::strtoul(request.header("Content-Length").c_str(), nullptr, 10);
-        while (buffer.size() < header_end + 4 + length) {
-            if (!receive_more())
-                return;
-        }
-        request.body = buffer.substr(header_end + 4, length);
-        buffer.erase(0, header_end + 4 + length);
-
+        if (!read_http_request(buffer, receive_more, request))
+            return;
         http_answer answer;
         answer_(request, answer);
-        if (!answer.raw.empty()) {
-            if (!send_all(client, answer.raw) || answer.hang_up)
-                return;
-            continue;
+        if (answer.silent) {
+            while (!stopping_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return;
         }
-        std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
-                               "\r\nContent-Type: " + answer.content_type + "\r\n";
-        for (const auto& [name, value] : answer.headers)
-            response += name + ": " + value + "\r\n";
-        if (answer.endless) {
+        std::string response = answer.raw;
+        if (response.empty()) {
+            response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
+                       "\r\nContent-Type: " + answer.content_type + "\r\n";
+            for (const auto& [name, value] : answer.headers)
+                response += name + ": " + value + "\r\n";
+        }
+        if (answer.endless && answer.raw.empty()) {
             if (!send_all(client, response + "Transfer-Encoding: chunked\r\n\r\n"))
                 return;
             char size_line[32];
@@ -258,9 +274,21 @@ void test_http_server::serve(long long client_handle, int connection)
             }
             return;
         }
-        response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
+        if (answer.endless) {
+            // The raw bytes again and again, until the client hangs up.
+            while (!stopping_ && send_all(client, response))
+                std::this_thread::sleep_for(answer.pace);
+            return;
+        }
+        if (answer.raw.empty())
+            response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n" + answer.body;
         if (!send_all(client, response) || answer.hang_up)
             return;
+        if (!answer.stray.empty()) {
+            std::this_thread::sleep_for(answer.stray_delay);
+            if (!send_all(client, answer.stray))
+                return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,9 +33,13 @@ struct http_answer
     std::string content_type = "text/plain";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    bool endless = false; // send body again and again, chunked, until the client hangs up
+    bool endless = false; // send body again and again, chunked (or raw as it stands), until the client hangs up
     std::string raw;      // when set, sent as it stands instead of an answer made of the fields above
     bool hang_up = false; // close the connection after this answer, without saying so
+    bool silent = false;  // never answer and never close: a connection a network change left dead
+    std::string stray;    // sent after the answer, after stray_delay, as a service gone wrong might
+    std::chrono::milliseconds stray_delay{0};
+    std::chrono::milliseconds pace{0}; // the pause between the pieces of an endless answer
 
     void set_content(std::string content, std::string type)
     {
@@ -43,8 +48,13 @@ struct http_answer
     }
 };
 
-// An HTTP/1.1 server on 127.0.0.1 for tests, on Linux and Windows alike: keep-alive connections served one at a
-// time on a thread of its own, every request answered by the handler.
+// Reads one request from the front of buffer, calling receive_more (which appends to buffer, false at the end of
+// the stream) until the request is whole; the request's bytes leave buffer. False when the stream ended first.
+bool read_http_request(std::string& buffer, const std::function<bool(std::string&)>& receive_more,
+                       http_request& request);
+
+// An HTTP/1.1 server on 127.0.0.1 for tests, on Linux and Windows alike: keep-alive connections, each served on a
+// thread of its own, every request answered by the handler.
 class test_http_server
 {
 public:
@@ -66,6 +76,7 @@ private:
     long long listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::vector<std::thread> connections_; // touched by the accepting thread alone until it has ended
     std::thread thread_;
 };
 

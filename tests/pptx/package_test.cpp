@@ -379,7 +379,6 @@ TEST_F(package_test, xml_that_outgrows_the_memory_limit_is_refused_as_too_large)
     const std::string message = load_error(path("flood.pptx"));
     EXPECT_NE(message.find("is too large to translate: its XML needs more than 768 MiB"), std::string::npos) << message;
     EXPECT_EQ(xml_memory_in_use(), 0u) << "every tree of the refused package is freed";
-    EXPECT_LE(xml_memory_chunks_held(), 1u) << "and the memory goes back but for one chunk kept for reuse";
 }
 
 TEST_F(package_test, crowded_elements_keep_their_namespaces)

@@ -83,12 +83,10 @@ void answer_json(http_answer& response, const std::string& body)
     response.set_content(body, "application/json; charset=utf-8");
 }
 
-// Echoes q back as one segment, as the real service does for a short text.
-void echo(const http_request& request, http_answer& response)
+std::string json_escaped(const std::string& text)
 {
-    std::string q = request.param("q");
     std::string escaped;
-    for (char c : q) {
+    for (char c : text) {
         if (c == '"' || c == '\\')
             escaped += '\\';
         if (c == '\n') {
@@ -97,7 +95,18 @@ void echo(const http_request& request, http_answer& response)
         }
         escaped += c;
     }
-    answer_json(response, "[[[\"<" + escaped + ">\",\"x\",null,null,1]],null,\"en\"]");
+    return escaped;
+}
+
+// The answer for text as one segment, "<text>", with its original echoed as the real service does.
+std::string echo_body(const std::string& text)
+{
+    return "[[[\"<" + json_escaped(text) + ">\",\"" + json_escaped(text) + "\",null,null,1]],null,\"en\"]";
+}
+
+void echo(const http_request& request, http_answer& response)
+{
+    answer_json(response, echo_body(request.param("q")));
 }
 
 TEST(web_translator, joins_the_segments_of_real_answers)
@@ -260,7 +269,7 @@ void set_environment(const char* name, const char* value)
 #endif
 }
 
-TEST(web_translator, crosses_the_proxy_of_the_environment_through_a_tunnel)
+TEST(web_translator, goes_through_the_proxy_of_the_environment)
 {
     std::mutex mutex;
     std::vector<http_request> seen;
@@ -270,11 +279,12 @@ TEST(web_translator, crosses_the_proxy_of_the_environment_through_a_tunnel)
             seen.push_back(request);
         }
         if (request.method == "CONNECT")
-            response.raw = "HTTP/1.1 200 Connection established\r\n\r\n";
+            response.status = 403; // this proxy tunnels nothing: the https request ends here
         else
             echo(request, response);
     });
     set_environment("http_proxy", proxy.url().c_str());
+    set_environment("https_proxy", proxy.url().c_str());
     set_environment("no_proxy", nullptr);
     set_environment("NO_PROXY", nullptr);
     web_client_options options;
@@ -289,15 +299,22 @@ TEST(web_translator, crosses_the_proxy_of_the_environment_through_a_tunnel)
     } catch (const service_error& error) {
         first = error.what();
     }
+    options.base_url = "https://translate.invalid";
+    const std::string tunnelled = failure_of(make_web_translator(options));
     set_environment("http_proxy", nullptr);
+    set_environment("https_proxy", nullptr);
     EXPECT_EQ(first, "<one>");
     EXPECT_EQ(second, "<two>");
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].method, "CONNECT");
-    EXPECT_EQ(seen[0].path, "translate.invalid:80");
-    EXPECT_EQ(seen[1].header("Host"), "translate.invalid");
-    EXPECT_EQ(seen[2].connection, seen[0].connection) << "one tunnel for every request";
+    // A plain http address goes to the proxy as a whole address; https through a tunnel.
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "http://translate.invalid/translate_a/single");
+    EXPECT_EQ(seen[0].header("Host"), "translate.invalid");
+    EXPECT_EQ(seen[1].connection, seen[0].connection) << "one kept connection to the proxy";
+    EXPECT_EQ(seen[2].method, "CONNECT");
+    EXPECT_EQ(seen[2].path, "translate.invalid:443");
+    EXPECT_NE(tunnelled.find("could not reach the translation service"), std::string::npos) << tunnelled;
 }
 
 TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
@@ -445,6 +462,119 @@ TEST(web_translator, a_stalled_answer_a_closed_port_or_a_wrong_address_fails_in_
     EXPECT_NE(failure_of(make_web_translator(closed)).find("could not reach the translation service"),
               std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// Translates n0 to n5 one after the other; each result is the translation, or "failed: " and the reason.
+std::vector<std::string> translate_six(const translate_function& translate)
+{
+    std::vector<std::string> results;
+    for (int i = 0; i < 6; ++i) {
+        try {
+            results.push_back(translate("n" + std::to_string(i), "en", "de"));
+        } catch (const service_error& error) {
+            results.push_back(std::string("failed: ") + error.what());
+        }
+    }
+    return results;
+}
+
+TEST(web_translator, a_kept_connection_gone_silent_costs_one_time_out_not_the_job)
+{
+    fake_service service([](const http_request& request, http_answer& response) {
+        echo(request, response);
+        response.silent = request.param("q") == "n2" && request.connection == 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto results = translate_six(make_web_translator(quick(service)));
+    const auto took = std::chrono::steady_clock::now() - started;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(results[i], "<n" + std::to_string(i) + ">");
+    EXPECT_EQ(service.connections(), 2u) << "the request went again on a new connection";
+    EXPECT_GE(took, 1500ms);
+    EXPECT_LT(took, 2900ms) << "within one time-out";
+}
+
+TEST(web_translator, an_odd_answer_fails_its_run_alone)
+{
+    struct case_row
+    {
+        std::string name;
+        std::string raw;
+        std::string message;
+    };
+    const std::vector<case_row> rows = {
+        {"204 that claims gzip", "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n", "HTTP 204"},
+        {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "not JSON"},
+        {"undecodable gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+         "could not read the translation service's answer"},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+         "could not read the translation service's answer"},
+        {"HTTP/2 status line on HTTP/1.1", "HTTP/2 200\r\nContent-Length: 2\r\n\r\n[]", "not a translation"},
+    };
+    for (const auto& row : rows) {
+        fake_service service([&](const http_request& request, http_answer& response) {
+            if (request.param("q") != "n1")
+                return echo(request, response);
+            response.raw = row.raw;
+            response.hang_up = true; // an odd answer's framing leaves the connection unusable
+        });
+        const auto results = translate_six(make_web_translator(quick(service)));
+        for (int i = 0; i < 6; ++i) {
+            if (i == 1)
+                EXPECT_NE(results[i].find(row.message), std::string::npos) << row.name << ": " << results[i];
+            else
+                EXPECT_EQ(results[i], "<n" + std::to_string(i) + ">") << row.name;
+        }
+    }
+}
+
+TEST(web_translator, bytes_after_an_answer_are_never_taken_for_the_next_one)
+{
+    struct case_row
+    {
+        std::string name;
+        std::chrono::milliseconds delay;
+        bool after_a_204;
+    };
+    const std::vector<case_row> rows = {
+        {"with the answer", 0ms, false},
+        {"50 ms after it, when the next request is out", 50ms, false},
+        {"after a 204", 0ms, true},
+    };
+    const std::string body = echo_body("INJECTED");
+    const std::string stray =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (const auto& row : rows) {
+        fake_service service([&](const http_request& request, http_answer& response) {
+            echo(request, response);
+            if (request.param("q") == "n1" && request.connection == 1) {
+                if (row.after_a_204)
+                    response.set_content("", "text/plain"), response.status = 204;
+                response.stray = stray;
+                response.stray_delay = row.delay;
+            }
+        });
+        const auto results = translate_six(make_web_translator(quick(service)));
+        for (int i = 0; i < 6; ++i) {
+            if (i == 1 && row.after_a_204)
+                EXPECT_NE(results[i].find("HTTP 204"), std::string::npos) << row.name << ": " << results[i];
+            else
+                EXPECT_EQ(results[i], "<n" + std::to_string(i) + ">") << row.name;
+        }
+    }
+}
+
+TEST(web_translator, a_stream_of_interim_answers_ends_within_the_time_out)
+{
+    fake_service service([](const http_request&, http_answer& response) {
+        response.raw = "HTTP/1.1 100 Continue\r\n\r\n";
+        response.endless = true;
+        response.pace = 5ms; // slow enough that no size limit ends it first
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string message = failure_of(make_web_translator(quick(service)));
+    EXPECT_NE(message.find("could not reach the translation service"), std::string::npos) << message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2400ms);
 }
 
 } // namespace

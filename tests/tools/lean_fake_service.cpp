@@ -1,7 +1,8 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
-// After --fail-after N requests it answers with the service's block page. Prints its port as its first line.
-//   lean_fake_service [--port N] [--fail-after N]
+// After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method and
+// target (a proxy's fake sees whole addresses). Prints its port as its first line.
+//   lean_fake_service [--port N] [--fail-after N] [--log FILE]
 #include "test_http_server.hpp"
 
 #include <arpa/inet.h>
@@ -48,39 +49,25 @@ bool send_all(int fd, const std::string& data)
     return true;
 }
 
-void serve(int client, long& served, long fail_after)
+void serve(int client, long& served, long fail_after, std::FILE* log)
 {
     std::string buffer;
-    char chunk[65536];
+    auto receive_more = [client](std::string& into) {
+        char chunk[65536];
+        const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        into.append(chunk, static_cast<size_t>(n));
+        return true;
+    };
     for (;;) {
-        size_t header_end;
-        while ((header_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = recv(client, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return;
-            buffer.append(chunk, static_cast<size_t>(n));
-        }
-        std::string head = buffer.substr(0, header_end);
-        size_t length = 0;
-        for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"}) {
-            size_t at = head.find(name);
-            if (at != std::string::npos)
-                length = std::strtoul(head.c_str() + at + std::strlen(name), nullptr, 10);
-        }
-        while (buffer.size() < header_end + 4 + length) {
-            ssize_t n = recv(client, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return;
-            buffer.append(chunk, static_cast<size_t>(n));
-        }
-        std::string body = buffer.substr(header_end + 4, length);
-        buffer.erase(0, header_end + 4 + length);
-        std::string target = head.substr(head.find(' ') + 1);
-        target = target.substr(0, target.find(' '));
-        std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
         velmora::testing::http_request request;
-        request.query = query;
-        request.body = body;
+        if (!velmora::testing::read_http_request(buffer, receive_more, request))
+            return;
+        if (log) {
+            std::fprintf(log, "%s %s\n", request.method.c_str(), request.path.c_str());
+            std::fflush(log);
+        }
         const std::string text = request.param("q");
 
         ++served;
@@ -107,11 +94,14 @@ int main(int argc, char** argv)
 {
     int port = 0;
     long fail_after = -1;
+    std::FILE* log = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--port") == 0)
             port = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fail-after") == 0)
             fail_after = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--log") == 0)
+            log = std::fopen(argv[i + 1], "a");
     }
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
@@ -134,7 +124,7 @@ int main(int argc, char** argv)
         if (client < 0)
             continue;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        serve(client, served, fail_after);
+        serve(client, served, fail_after, log);
         close(client);
     }
 }

@@ -69,7 +69,7 @@ TEST_F(job_test, annotates_every_run_inside_itself_and_leaves_breaks_and_fields)
                                   "<a:endParaRPr/></a:p>";
     testing::write_deck(path("in.pptx"), {slide_xml(text_box(paragraph))});
     job.answer = [](const std::string& text) { return text == "" ? std::string() : text + "-T"; };
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
 
     const std::string slide = saved_slide(path("out.pptx"));
     EXPECT_NE(
@@ -95,7 +95,8 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
             throw translation_error("the service refused");
         return text + "-T";
     };
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    const run_failures failures = process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
+    EXPECT_EQ(failures.count, 1);
 
     const std::string slide = saved_slide(path("out.pptx"));
     EXPECT_NE(slide.find("<a:t>one(one-T)</a:t>"), std::string::npos);
@@ -103,7 +104,60 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
     EXPECT_NE(slide.find("<a:t>three(three-T)</a:t>"), std::string::npos);
     EXPECT_NE(slide.find("<a:bodyPr><a:normAutofit/></a:bodyPr>"), std::string::npos);
     EXPECT_EQ(job.console.str(), progress({"100.0"}) + "警告:1 处文本翻译失败,已保留原文 (the service refused)\n");
-    EXPECT_EQ(job.boxes.size(), 1u);
+    // The box does not claim success alone: it says how many runs kept their text and why.
+    EXPECT_EQ(job.boxes, (std::vector<std::pair<std::string, std::string>>{
+                             {"部分未翻译", "翻译完毕,文件已保存至源文件目录\n警告:1 处文本翻译失败,已保留原文 "
+                                            "(the service refused)"}}));
+}
+
+TEST_F(job_test, the_warning_escapes_control_characters_of_the_reason)
+{
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+    job.answer = [](const std::string&) -> std::string {
+        throw translation_error("not JSON (\x1b[2J\x1b]0;owned\x07\xc2\x9b" "31m)");
+    };
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
+    EXPECT_NE(job.console.str().find("(not JSON (\\x1b[2J\\x1b]0;owned\\x07\\x9b31m))\n"), std::string::npos)
+        << job.console.str();
+}
+
+// pugixml's allocator, made to fail while armed; every block still goes through the program's own allocator.
+struct failing_xml_allocator
+{
+    static inline bool armed = false;
+    static inline pugi::allocation_function allocate_before = nullptr;
+    static inline pugi::deallocation_function free_before = nullptr;
+
+    failing_xml_allocator()
+    {
+        allocate_before = pugi::get_memory_allocation_function();
+        free_before = pugi::get_memory_deallocation_function();
+        pugi::set_memory_management_functions([](size_t size) { return armed ? nullptr : allocate_before(size); },
+                                              [](void* block) { free_before(block); });
+    }
+    ~failing_xml_allocator() { pugi::set_memory_management_functions(allocate_before, free_before); }
+};
+
+TEST_F(job_test, a_run_that_cannot_be_changed_counts_as_failed)
+{
+    testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + run_xml("two") + "</a:p>"))});
+    pptx::presentation deck = pptx::load_presentation(path("in.pptx"));
+    const auto shapes = pptx::top_level_shapes(pptx::slides(deck)[0]);
+    const auto frame = *pptx::shape_text_frame(shapes[0]);
+    // A long answer needs a block of its own, which the allocator refuses as at the memory bound for parsed XML.
+    job.answer = [](const std::string& text) { return text == "one" ? std::string(64 * 1024, 'T') : text + "-T"; };
+    run_failures failures;
+    {
+        failing_xml_allocator allocator;
+        failing_xml_allocator::armed = true;
+        plus_text(job.context, frame, failures);
+        failing_xml_allocator::armed = false;
+    }
+    EXPECT_EQ(failures.count, 1);
+    EXPECT_NE(failures.first_message.find("cannot change the run's text"), std::string::npos) << failures.first_message;
+    const auto runs = pptx::runs(frame, pptx::paragraphs(frame)[0]);
+    EXPECT_EQ(pptx::run_text(runs[0]), "one") << "kept as it was";
+    EXPECT_EQ(pptx::run_text(runs[1]), "two(two-T)");
 }
 
 TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
@@ -113,7 +167,7 @@ TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
         job.target = "english"; // an unknown name: every later lookup fails
         return text;
     };
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
     EXPECT_EQ(job.requests.size(), 1u);
     EXPECT_NE(job.console.str().find("警告:1 处"), std::string::npos) << job.console.str();
 }
@@ -134,7 +188,7 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
         testing::deck_parts({slide_xml(group + chart + picture), slide_xml(""), slide_xml(table + connector), hidden});
     parts.emplace_back("ppt/notesSlides/notesSlide1.xml", "<p:notes>untouched</p:notes>");
     testing::write_zip(path("in.pptx"), parts);
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
 
     std::vector<std::string> sent;
     for (const auto& r : job.requests)
@@ -162,7 +216,7 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
 TEST_F(job_test, a_deck_without_slides_writes_only_the_completion_lines)
 {
     testing::write_deck(path("in.pptx"), {});
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"));
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
     EXPECT_EQ(job.console.str(), "翻译进度:100.0%\n翻译完成\n");
     EXPECT_TRUE(fs::exists(path("out.pptx")));
     EXPECT_EQ(job.boxes.size(), 1u);
@@ -213,7 +267,7 @@ TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_delet
     EXPECT_FALSE(fs::exists(path(".~talk.ppt.tmp.pptx")));
     EXPECT_EQ(testing::read_file(path("talk.pptx")), "a file of the user's");
 
-    // The road depends on the last character alone: an upper-case .PPTX is converted too.
+    // An upper-case .PPT is converted too.
     converted.clear();
     EXPECT_THROW(
         {
@@ -221,11 +275,39 @@ TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_delet
                 converted.push_back(legacy);
                 throw translation_error("no PowerPoint");
             };
-            change_format(job.context, path("TALK.PPTX"));
+            change_format(job.context, path("TALK.PPT"));
         },
         translation_error);
-    EXPECT_EQ(converted, std::vector<std::string>{path("TALK.PPTX")});
+    EXPECT_EQ(converted, std::vector<std::string>{path("TALK.PPT")});
     EXPECT_TRUE(job.context.change_form) << "a failed conversion leaves change_form as it was";
+}
+
+TEST_F(job_test, the_extension_reads_without_case_and_the_copy_stays_in_the_folder)
+{
+    // Files from older systems often carry .PPTX in capitals: read as they are, not converted.
+    testing::write_deck(path("GOOD.PPTX"), {slide_xml(text_box("<a:p>" + run_xml("Hi") + "</a:p>"))});
+    job.answer = [](const std::string& text) { return text == "已翻译" ? std::string("S") : text + "-fr"; };
+    change_format(job.context, path("GOOD.PPTX"));
+    EXPECT_FALSE(job.context.change_form);
+    EXPECT_NE(saved_slide(path("GOOD_S.pptx")).find("<a:t>Hi(Hi-fr)</a:t>"), std::string::npos);
+
+    // A file name shorter than what the name rule drops is refused before any request or conversion.
+    fs::create_directories(fs::u8path(path("sub")));
+    job.requests.clear();
+    for (const std::string name : {"sub/ax", "sub/x", "sub/pptx"}) {
+        std::ofstream(fs::u8path(path(name))) << "bytes";
+        try {
+            change_format(job.context, path(name));
+            ADD_FAILURE() << name << " was not refused";
+        } catch (const translation_error& error) {
+            EXPECT_NE(std::string(error.what()).find("the file name needs at least five"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_TRUE(job.requests.empty());
+    EXPECT_EQ(output_path("a/b/x.pptx", "S"), "a/b/x_S.pptx");
+    EXPECT_EQ(output_path("../in/ax", "S"), "../in/_S.pptx") << "never into the folder's name";
+    EXPECT_EQ(output_path("C:\\d\\ax", "S"), "C:\\d\\_S.pptx");
 }
 
 TEST_F(job_test, failures_end_the_job_where_they_occur_and_never_write_the_input)

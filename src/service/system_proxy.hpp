@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// The proxy the system's settings give for url ("host:port", or "scheme://host:port"), or "" to leave the choice
+// to libcurl: no system setting, a direct connection, or a proxy variable in the environment, which wins.
+std::string system_proxy_for(const std::string& url);
+
+// The proxy a list in the Windows form gives for a scheme: "host:port" for every scheme, or entries such as
+// "http=host:port;https=host:port" separated by ";" or blanks. "" when none serves the scheme.
+std::string proxy_for_scheme(const std::string& proxy_list, const std::string& scheme);
+
+// Whether host is exempt from the proxy by a bypass list in the Windows form: entries separated by ";", "*" as a
+// wildcard, "<local>" for every name without a dot. Loopback addresses are exempt unless "<-loopback>" is listed.
+bool bypasses_proxy(const std::string& host, const std::string& bypass_list);
+
+} // namespace velmora
