@@ -1,37 +1,13 @@
+#include "platform.hpp"
 #include "printable.hpp"
 #include "program_state.hpp"
-#include "utf8.hpp"
-
-#ifdef _WIN32
-#include <lmcons.h>
-#include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
-#include <vector>
 
 namespace velmora {
-namespace {
-
-// The user's Documents folder on Windows. Elsewhere there is no C: drive and Qt would pre-fill the file name with
-// "Documents" for a folder that does not exist, so the dialog opens in the documents folder the system names.
-std::string initial_folder(program_state& state)
-{
-#ifdef _WIN32
-    return "C:/Users/" + state.login_name() + "/Documents";
-#else
-    return state.documents_folder();
-#endif
-}
-
-} // namespace
 
 void browse_button(program_state& state)
 {
     const std::string patterns = state.check_pow ? ".ppt .pptx" : ".pptx";
-    const std::string folder = initial_folder(state);
+    const std::string folder = dialog_start_folder(state.login_name, state.documents_folder);
     const std::string filepath =
         state.boxes.open_file("请选择一个PPT文件", folder, "Microsoft PowerPoint 演示文稿", patterns);
     state.file_path = filepath;
@@ -80,24 +56,6 @@ void start_up(program_state& state, std::ostream& console, const std::function<t
     state.job.translate = make_translator();
     state.check_pow = check_powerpoint();
     console << "程序已成功启动" << std::string(11, ' ') << "\n" << std::flush;
-}
-
-std::string system_login_name()
-{
-#ifdef _WIN32
-    wchar_t name[UNLEN + 1];
-    DWORD size = UNLEN + 1;
-    if (!GetUserNameW(name, &size))
-        throw std::runtime_error("cannot read the login name of the current user");
-    return wide_to_utf8(name);
-#else
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        throw std::runtime_error("cannot read the login name of the current user");
-    return found->pw_name;
-#endif
 }
 
 } // namespace velmora

@@ -3,14 +3,8 @@
 #include "language_table.hpp"
 #include "printable.hpp"
 #include "translation_client.hpp"
-#include "utf8.hpp"
+#include "platform.hpp"
 #include "wiring.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
 
 #include <algorithm>
 #include <iostream>
@@ -26,24 +20,6 @@ constexpr const char* usage =
 // A copy was saved, but some runs kept their text: scripts can tell it from a whole copy.
 constexpr int saved_with_untranslated_runs = 3;
 
-// The arguments as UTF-8: on Windows main's narrow arguments are in the ANSI code page, so they are read anew.
-std::vector<std::string> utf8_arguments(int argc, char** argv)
-{
-#ifdef _WIN32
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; wide && i < count; ++i)
-        arguments.push_back(velmora::wide_to_utf8(wide[i]));
-    LocalFree(wide);
-    (void)argc;
-    return arguments;
-#else
-    return std::vector<std::string>(argv, argv + argc);
-#endif
-}
-
 int usage_error(const std::string& message)
 {
     std::cerr << "velmora-headless: " << message << "\n" << usage;
@@ -55,7 +31,7 @@ int usage_error(const std::string& message)
 int main(int argc, char** argv)
 {
     velmora::use_utf8_console();
-    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    const std::vector<std::string> args = velmora::utf8_arguments(argc, argv);
     std::string source = "自动检测";
     std::string target = "简体中文";
     velmora::web_client_options options;

@@ -1,31 +1,18 @@
 // velmora: the desktop program. A console program on purpose: the console carries the progress.
 #include "console.hpp"
 #include "main_window.hpp"
+#include "platform.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <iostream>
-
-namespace {
-
-bool has_display()
-{
-#if defined(_WIN32) || defined(__APPLE__)
-    return true;
-#else
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-#endif
-}
-
-} // namespace
 
 int main(int, char** argv)
 {
     velmora::use_utf8_console();
-    if (!has_display()) {
+    if (!velmora::has_display()) {
         std::cerr << "velmora: no graphical display is available (DISPLAY is not set); start it from a desktop "
                      "session\n";
         return 1;

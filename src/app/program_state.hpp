@@ -50,7 +50,4 @@ void run_guarded(program_state& state, const char* what, const std::function<voi
 void start_up(program_state& state, std::ostream& console, const std::function<translate_function()>& make_translator,
               const std::function<bool()>& check_powerpoint);
 
-// The login name of the current user, from the operating system.
-std::string system_login_name();
-
 } // namespace velmora

@@ -1,6 +1,6 @@
 // PowerPoint automation on Windows: late-bound IDispatch through ole32/oleaut32.
 #include "powerpoint.hpp"
-#include "utf8.hpp"
+#include "wide_text.hpp"
 
 #include <windows.h>
 

@@ -145,16 +145,21 @@ std::string content_type_of(package_reader& reader, const std::string& part_name
     const std::string lower_name = lower_ascii("/" + part_name);
     std::string extension = lower_name.substr(lower_name.rfind('.') + 1);
     std::string by_default;
+    std::string found;
     for (pugi::xml_node entry : types->doc.document_element().children()) {
         if (is_element(entry, ns::content_types, "Override")) {
-            if (lower_ascii(entry.attribute("PartName").value()) == lower_name)
-                return entry.attribute("ContentType").value();
+            const std::string part = entry.attribute("PartName").value();
+            if (part.empty() || part[0] != '/')
+                throw pptx_error(in_quotes(file_name) +
+                                 " is damaged: its [Content_Types].xml has an Override without a part name");
+            if (found.empty() && lower_ascii(part) == lower_name)
+                found = entry.attribute("ContentType").value();
         } else if (is_element(entry, ns::content_types, "Default")) {
             if (lower_ascii(entry.attribute("Extension").value()) == extension)
                 by_default = entry.attribute("ContentType").value();
         }
     }
-    return by_default;
+    return found.empty() ? by_default : found;
 }
 
 bool is_strict(const std::string& uri)

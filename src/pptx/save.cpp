@@ -1,14 +1,11 @@
 #include "deflate_codec.hpp"
+#include "error_text.hpp"
 #include "part_reader.hpp"
 #include "presentation.hpp"
 #include "random_tag.hpp"
 #include "temporary_file.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -122,11 +119,11 @@ void fix_content_types(package_editor& editor, const std::string& main_part, boo
     for (pugi::xml_node entry = root.first_child(); entry;) {
         pugi::xml_node next = entry.next_sibling();
         if (is_element(entry, ns::content_types, "Override")) {
-            std::string part = lower_ascii(entry.attribute("PartName").value());
+            const std::string part = lower_ascii(entry.attribute("PartName").value());
             if (set_main_type && part == "/" + lower_ascii(main_part)) {
                 entry.attribute("ContentType").set_value(presentation_main_type);
                 changed = true;
-            } else if (removed.count(part.substr(1))) {
+            } else if (!part.empty() && removed.count(part.substr(1))) {
                 root.remove_child(entry);
                 changed = true;
             }
@@ -191,18 +188,6 @@ std::vector<char> read_source(zip_source_t* source)
     return bytes;
 }
 
-// Whether a file name fits the file system's limit on names in folder.
-bool fits_name_limit(const fs::path& folder, const std::string& utf8_name)
-{
-#ifdef _WIN32
-    (void)folder;
-    return fs::u8path(utf8_name).wstring().size() <= 255;
-#else
-    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return utf8_name.size() <= static_cast<size_t>(limit > 0 ? limit : 255);
-#endif
-}
-
 fs::path folder_of_target(const fs::path& target)
 {
     const fs::path folder = target.parent_path();
@@ -220,6 +205,26 @@ fs::path temporary_beside(const fs::path& target)
     return folder / fs::u8path(".~" + random_tag() + ".tmp");
 }
 
+// Temporary files of ours that a killed run left beside the target (".~talk_T.pptx.1a2b3c.tmp"): after ten minutes
+// no save is still writing them.
+void remove_stale_temporaries(const fs::path& target)
+{
+    const std::string prefix = ".~" + target.filename().u8string() + ".";
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_of_target(target), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().u8string();
+        if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !ends_with(name, ".tmp") ||
+            name.find_first_not_of("0123456789abcdef", prefix.size()) != prefix.size() + 6)
+            continue;
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && now - entry->last_write_time(ignored) > std::chrono::minutes(10))
+            fs::remove(entry->path(), ignored);
+    }
+}
+
 [[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)
 {
     throw pptx_error("save: cannot write \"" + utf8_target + "\": " + why);
@@ -230,22 +235,18 @@ fs::path temporary_beside(const fs::path& target)
 void write_atomically(const std::vector<char>& bytes, const std::string& utf8_target, fs::perms permissions)
 {
     const fs::path target = fs::u8path(utf8_target);
+    remove_stale_temporaries(target);
     const fs::path temporary = temporary_beside(target);
     temporary_file_guard guard(temporary);
     std::error_code error = write_whole_file(temporary, bytes);
-#ifndef _WIN32
-    // Windows has only a read-only bit, which would keep the next run from replacing the copy.
-    if (!error && permissions != fs::perms::unknown)
-        fs::permissions(temporary, permissions & fs::perms::mask, fs::perm_options::replace, error);
-#else
-    (void)permissions;
-#endif
+    if (!error)
+        error = give_permissions(temporary, permissions);
     if (!error)
         fs::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        refuse_save(utf8_target, error.message());
+        refuse_save(utf8_target, error_text(error));
     }
 }
 
@@ -312,7 +313,7 @@ void check_can_save(const std::string& utf8_path)
     std::error_code ignored;
     fs::remove(probe, ignored);
     if (error)
-        refuse_save(utf8_path, error.message());
+        refuse_save(utf8_path, error_text(error));
 }
 
 } // namespace velmora::pptx

@@ -1,5 +1,6 @@
 #include "curl_session.hpp"
 
+#include "system_settings.hpp"
 #include "translation_client.hpp"
 
 #include <curl/curl.h>
@@ -170,9 +171,8 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-#ifdef _WIN32
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
+    if (use_system_certificate_store())
+        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     if (!proxy.empty())
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);

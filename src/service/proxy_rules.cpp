@@ -1,5 +1,5 @@
 #include "ascii.hpp"
-#include "system_proxy.hpp"
+#include "system_settings.hpp"
 
 #include <algorithm>
 #include <vector>

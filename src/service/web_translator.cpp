@@ -1,5 +1,5 @@
 #include "curl_session.hpp"
-#include "system_proxy.hpp"
+#include "system_settings.hpp"
 #include "translation_client.hpp"
 #include "utf8.hpp"
 

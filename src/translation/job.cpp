@@ -1,5 +1,6 @@
 #include "job.hpp"
 #include "language_table.hpp"
+#include "error_text.hpp"
 #include "printable.hpp"
 #include "utf8.hpp"
 
@@ -23,7 +24,7 @@ void delete_file(const std::string& utf8_path)
     std::error_code error;
     if (!std::filesystem::remove(std::filesystem::u8path(utf8_path), error) || error)
         throw file_error("cannot delete the intermediate copy \"" + utf8_path +
-                         "\": " + (error ? error.message() : std::string("it does not exist")));
+                         "\": " + (error ? error_text(error) : std::string("it does not exist")));
 }
 
 std::string percentage_text(long long now_process, long long total_num)

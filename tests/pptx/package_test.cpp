@@ -75,6 +75,11 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
             content = R"(<p:presentation xmlns:p="http://purl.oclc.org/ooxml/presentationml/main"/>)";
     }
     auto malformed = velmora::testing::deck_parts({slide_xml("<p:sp>")});
+    auto nameless_override = velmora::testing::deck_parts({slide_xml("")});
+    for (auto& [name, content] : nameless_override) {
+        if (name == "[Content_Types].xml")
+            content.insert(content.rfind("</Types>"), R"(<Override ContentType="application/xml"/>)");
+    }
 
     struct case_row
     {
@@ -105,6 +110,9 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
         {"strict.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, strict_parts); }, "Strict Open XML"},
         {"malformed.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, malformed); },
          "/ppt/slides/slide1.xml is not well-formed XML"},
+        // The save could not place such an entry: refused before any request, as PowerPoint refuses it.
+        {"nameless.pptx", [&](const std::string& p) { velmora::testing::write_zip(p, nameless_override); },
+         "is damaged: its [Content_Types].xml has an Override without a part name"},
     };
     for (const auto& row : rows) {
         const std::string file = path(row.name);
@@ -523,6 +531,32 @@ TEST_F(package_test, the_copy_keeps_the_permissions_of_the_input)
     fs::permissions(path("private.pptx"), fs::perms::owner_read | fs::perms::owner_write);
     save_presentation(load_presentation(path("private.pptx")), path("copy.pptx"));
     EXPECT_EQ(fs::status(path("copy.pptx")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(package_test, a_save_removes_half_written_temporary_files_of_its_target_left_by_a_killed_run)
+{
+    velmora::testing::write_deck(path("in.pptx"), {slide_xml("")});
+    const auto now = fs::file_time_type::clock::now();
+    struct case_row
+    {
+        std::string name;
+        std::chrono::minutes age;
+        bool removed;
+    };
+    const std::vector<case_row> rows = {
+        {".~out.pptx.1a2b3c.tmp", std::chrono::minutes(11), true},
+        {".~out.pptx.4d5e6f.tmp", std::chrono::minutes(2), false}, // another save may still be writing it
+        {".~other.pptx.1a2b3c.tmp", std::chrono::minutes(11), false},
+        {".~out.pptx.notours.tmp", std::chrono::minutes(11), false},
+        {"out.pptx.1a2b3c.tmp", std::chrono::minutes(11), false},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(path(row.name)) << "half written";
+        fs::last_write_time(path(row.name), now - row.age);
+    }
+    save_presentation(load_presentation(path("in.pptx")), path("out.pptx"));
+    for (const auto& row : rows)
+        EXPECT_EQ(fs::exists(path(row.name)), !row.removed) << row.name;
 }
 
 TEST_F(package_test, a_signal_to_end_removes_the_temporary_file_then_ends_the_program)

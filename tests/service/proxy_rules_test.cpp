@@ -1,4 +1,4 @@
-#include "system_proxy.hpp"
+#include "system_settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -509,7 +509,8 @@ TEST(web_translator, an_odd_answer_fails_its_run_alone)
          "could not read the translation service's answer"},
         {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
          "could not read the translation service's answer"},
-        {"HTTP/2 status line on HTTP/1.1", "HTTP/2 200\r\nContent-Length: 2\r\n\r\n[]", "not a translation"},
+        // Older libcurl reads the line as a status and the body then fails; newer refuses the answer.
+        {"HTTP/2 status line on HTTP/1.1", "HTTP/2 200\r\nContent-Length: 2\r\n\r\n[]", "answer"},
     };
     for (const auto& row : rows) {
         fake_service service([&](const http_request& request, http_answer& response) {

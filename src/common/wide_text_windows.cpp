@@ -1,6 +1,5 @@
-#include "utf8.hpp"
+#include "wide_text.hpp"
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <cwchar>
@@ -33,4 +32,3 @@ std::string wide_to_utf8(const wchar_t* nul_terminated)
 }
 
 } // namespace velmora
-#endif

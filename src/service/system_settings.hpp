@@ -4,6 +4,9 @@
 
 namespace velmora {
 
+// Whether TLS checks certificates against the system's own store (Windows) rather than libcurl's bundle.
+bool use_system_certificate_store();
+
 // The proxy the system's settings give for url ("host:port", or "scheme://host:port"), or "" to leave the choice
 // to libcurl: no system setting, a direct connection, or a proxy variable in the environment, which wins.
 std::string system_proxy_for(const std::string& url);

@@ -1,7 +1,6 @@
 #include "console.hpp"
-
-#ifdef _WIN32
 #include "utf8.hpp"
+#include "wide_text.hpp"
 
 #include <windows.h>
 
@@ -92,12 +91,3 @@ void use_utf8_console()
 
 } // namespace velmora
 
-#else
-
-namespace velmora {
-
-void use_utf8_console() {}
-
-} // namespace velmora
-
-#endif

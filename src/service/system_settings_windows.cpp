@@ -1,5 +1,5 @@
-#include "system_proxy.hpp"
-#include "utf8.hpp"
+#include "system_settings.hpp"
+#include "wide_text.hpp"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -80,6 +80,11 @@ bool automatic_proxy(const ie_proxy_config& config, const std::wstring& url, std
 }
 
 } // namespace
+
+bool use_system_certificate_store()
+{
+    return true;
+}
 
 std::string system_proxy_for(const std::string& url)
 {

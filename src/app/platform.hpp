@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// The login name of the user running the program; throws when the system does not say.
+std::string system_login_name();
+
+// The folder the open-file dialog starts in: the user's Documents folder, C:/Users/<login name>/Documents on
+// Windows. Elsewhere there is no C: drive and Qt would pre-fill the file name with "Documents" for a folder that
+// does not exist, so it is the documents folder the system names.
+std::string dialog_start_folder(const std::function<std::string()>& login_name,
+                                const std::function<std::string()>& documents_folder);
+
+// The program's arguments in UTF-8: on Windows main's narrow arguments are in the ANSI code page.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Whether a graphical display can be reached.
+bool has_display();
+
+} // namespace velmora

@@ -1,0 +1,41 @@
+#include "platform.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace velmora {
+
+std::string system_login_name()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        throw std::runtime_error("cannot read the login name of the current user");
+    return found->pw_name;
+}
+
+std::string dialog_start_folder(const std::function<std::string()>&,
+                                const std::function<std::string()>& documents_folder)
+{
+    return documents_folder();
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool has_display()
+{
+#ifdef __APPLE__
+    return true;
+#else
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+#endif
+}
+
+} // namespace velmora

@@ -1,0 +1,44 @@
+#include "platform.hpp"
+#include "wide_text.hpp"
+
+#include <windows.h>
+
+#include <lmcons.h>
+#include <shellapi.h>
+
+#include <stdexcept>
+
+namespace velmora {
+
+std::string system_login_name()
+{
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (!GetUserNameW(name, &size))
+        throw std::runtime_error("cannot read the login name of the current user");
+    return wide_to_utf8(name);
+}
+
+std::string dialog_start_folder(const std::function<std::string()>& login_name,
+                                const std::function<std::string()>&)
+{
+    return "C:/Users/" + login_name() + "/Documents";
+}
+
+std::vector<std::string> utf8_arguments(int, char**)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i)
+        arguments.push_back(wide_to_utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+bool has_display()
+{
+    return true;
+}
+
+} // namespace velmora
