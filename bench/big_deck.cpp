@@ -54,3 +54,33 @@ void write_crowded_deck(const std::string& path, int attributes, int runs)
     slide.insert(slide.find("<p:spTree") + 9, crowd);
     velmora::testing::write_zip(path, velmora::testing::deck_parts({slide}));
 }
+
+void write_memory_deck(const std::string& path, const std::string& kind, int slides, int megabytes, int runs)
+{
+    using velmora::testing::run_xml;
+    using velmora::testing::slide_xml;
+    using velmora::testing::text_box;
+    const size_t bytes = static_cast<size_t>(megabytes) * 1000 * 1000;
+    std::vector<std::string> slide_parts;
+    if (kind == "tiny") {
+        std::string flood;
+        flood.reserve(bytes);
+        while (flood.size() < bytes)
+            flood += "<x/>";
+        for (int s = 0; s < slides; ++s)
+            slide_parts.push_back(slide_xml(text_box("<a:p>" + run_xml("before") + "</a:p>") + flood));
+    } else if (kind == "long") {
+        const std::string text(100000, 'w');
+        std::string paragraphs;
+        paragraphs.reserve(bytes + 100000);
+        while (paragraphs.size() < bytes)
+            paragraphs += "<a:p>" + run_xml(text) + "</a:p>";
+        slide_parts.push_back(slide_xml(text_box(paragraphs)));
+    } else {
+        std::string paragraphs;
+        for (int r = 0; r < runs; ++r)
+            paragraphs += "<a:p>" + run_xml("run " + std::to_string(r)) + "</a:p>";
+        slide_parts.push_back(slide_xml(text_box(paragraphs)));
+    }
+    velmora::testing::write_zip(path, velmora::testing::deck_parts(slide_parts));
+}

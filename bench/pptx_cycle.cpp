@@ -1,6 +1,7 @@
 // The package layer's whole cycle on a large deck: load, walk and rewrite every run, set every autofit, save.
 //   pptx_cycle generate DECK.pptx [SLIDES]   writes the deck (default 1,000 slides, 100,000 runs)
 //   pptx_cycle crowded DECK.pptx ATTRIBUTES  writes a one-slide deck of 20,000 runs under that many attributes
+//   pptx_cycle memory DECK.pptx KIND SLIDES MEGABYTES RUNS   writes a deck that presses on the memory bound
 //   pptx_cycle run DECK.pptx OUT.pptx        times one cycle and reports the peak memory of the process
 #include "big_deck.hpp"
 #include "presentation.hpp"
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     }
     if (mode == "crowded" && argc > 3) {
         write_crowded_deck(argv[2], std::stoi(argv[3]), 20000);
+        return 0;
+    }
+    if (mode == "memory" && argc > 6) {
+        write_memory_deck(argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]));
         return 0;
     }
     if (mode != "run" || argc < 4) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes the portable Windows zip from a mingw-w64 cross-build (tests/windows/windows_suite.sh makes one, as the
-# README's "Windows" section says):
+# Makes the Windows deliverables from a mingw-w64 cross-build (scripts/build-windows.sh runs it):
 #   bash scripts/package-windows.sh WINDOWS_BUILD_DIR QT_MINGW_DIR OUTPUT_DIR
-# Writes OUTPUT_DIR/velmora-<version>-windows-x64.zip: both programs, the Qt DLLs and plugins they need, Qt's
-# Chinese translations, the toolchain's runtime DLLs that Qt needs, and a README. Prints the zip's path.
+# Writes OUTPUT_DIR/velmora-<version>-windows-x64.zip (the portable folder: both programs, the Qt DLLs and plugins
+# they need, Qt's Chinese translations, the toolchain's runtime DLLs that Qt needs, a README) and
+# OUTPUT_DIR/velmora-<version>-setup.exe (the same folder as an NSIS installer). Prints both paths.
 set -euo pipefail
 build=$(cd "${1:?usage: package-windows.sh WINDOWS_BUILD_DIR QT_MINGW_DIR OUTPUT_DIR}" && pwd)
 qt=$(cd "${2:?Qt for mingw (qt6-mingw)}" && pwd)
@@ -36,4 +36,15 @@ sed 's/$/\r/' "$source_dir/scripts/windows-readme.txt" > "$root/README.txt"
 
 rm -f "$output/$name.zip"
 (cd "$stage" && zip -q -r -X "$output/$name.zip" "$name")
+
+# The uninstaller removes exactly the files the installer wrote, deepest folders last.
+files="$stage/files.nsh"
+(cd "$root" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|^|    Delete "$INSTDIR\\|; s|$|"|') >"$files"
+(cd "$root" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|^|    RMDir "$INSTDIR\\|; s|$|"|') >>"$files"
+setup="$output/velmora-$version-setup.exe"
+rm -f "$setup"
+makensis -V2 -DVERSION="$version" -DSTAGE="$root" -DFILES="$files" -DICON="$build/src/app/icon/velmora.ico" \
+    -DOUTFILE="$setup" "$source_dir/installer/velmora.nsi" >"$stage/makensis.log" ||
+    { cat "$stage/makensis.log" >&2; echo "package-windows: makensis failed" >&2; exit 1; }
 echo "$output/$name.zip"
+echo "$setup"

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev qt6-translations-l10n
     libzip-dev zipcmp zipmerge ziptool
     libpugixml-dev libdeflate-dev
-    libcurl4-openssl-dev ca-certificates
+    libcurl4-openssl-dev ca-certificates zlib1g-dev librsvg2-bin
     nlohmann-json3-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev
@@ -18,7 +18,8 @@ packages=(
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml)
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
+               nsis icoutils xdotool)
 fi
 
 missing=()

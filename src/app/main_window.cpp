@@ -84,6 +84,7 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
     auto main_screen = std::make_unique<QWidget>();
     QWidget* window = main_screen.get();
     window->setWindowTitle(QStringLiteral("Velmora   by: Orvantis Brenwick"));
+    window->setWindowIcon(application_icon());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const window_position at = main_screen_position(screen.width(), screen.height());
     window->setFixedSize(600, 60);
@@ -116,6 +117,14 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
             state, "translation", [&state] { translate_button(state); }, drain);
     });
     return main_screen;
+}
+
+QIcon application_icon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 QString filter_text(const std::string& label, const std::string& patterns)
@@ -153,6 +162,8 @@ dialogs qt_dialogs(QWidget* owner)
     boxes.open_file = [owner](const std::string& title, const std::string& folder, const std::string& label,
                               const std::string& patterns) {
         QFileDialog dialog(owner, qt(title), qt(folder), filter_text(label, patterns));
+        // .PPTX and .PPT in capitals, as older systems name them, are listed too.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         keep_above(&dialog);

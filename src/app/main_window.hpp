@@ -3,6 +3,7 @@
 #include "program_state.hpp"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QTranslator>
 #include <QWidget>
 
@@ -32,6 +33,9 @@ std::unique_ptr<QTranslator> install_qt_translations(QCoreApplication& applicati
 
 // The folder the file dialog opens in on systems other than Windows: the user's documents folder, or home.
 std::string user_documents_folder();
+
+// The program's icon in every size it is drawn at, from 16 to 256 pixels.
+QIcon application_icon();
 
 // The Qt filter text for one entry: "label (*.a *.b)".
 QString filter_text(const std::string& label, const std::string& patterns);

@@ -4,6 +4,7 @@
 #include "zip_handles.hpp"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -63,35 +64,74 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_
 
 } // namespace
 
-deflate_codec::deflate_codec()
-    : compressor_(libdeflate_alloc_compressor(1)), decompressor_(libdeflate_alloc_decompressor())
+// A raw deflate stream (zlib's fastest level, as a zip entry holds it) whose output is kept as it grows.
+class deflate_stream
 {
-    if (!compressor_ || !decompressor_) {
-        libdeflate_free_compressor(compressor_);
-        libdeflate_free_decompressor(decompressor_);
-        throw pptx_error("out of memory for the deflate codec");
+public:
+    deflate_stream()
+    {
+        if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw pptx_error("save: out of memory for compressing a part of the package");
     }
+    ~deflate_stream() { deflateEnd(&stream_); }
+    deflate_stream(const deflate_stream&) = delete;
+    deflate_stream& operator=(const deflate_stream&) = delete;
+
+    void feed(const char* data, size_t size, deflated_data& into)
+    {
+        // zlib counts in 32 bits: larger pieces go in slices.
+        while (size > 0) {
+            const uInt slice = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+            into.crc = static_cast<zip_uint32_t>(crc32(into.crc, reinterpret_cast<const Bytef*>(data), slice));
+            into.size += slice;
+            run(data, slice, Z_NO_FLUSH, into);
+            data += slice;
+            size -= slice;
+        }
+    }
+    void finish(deflated_data& into) { run(nullptr, 0, Z_FINISH, into); }
+
+private:
+    void run(const char* data, uInt size, int flush, deflated_data& into)
+    {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream_.avail_in = size;
+        char out[256 * 1024];
+        int status = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(out);
+            stream_.avail_out = sizeof out;
+            status = deflate(&stream_, flush);
+            if (status == Z_STREAM_ERROR)
+                throw pptx_error("save: cannot compress a part of the package");
+            into.compressed.insert(into.compressed.end(), out, out + (sizeof out - stream_.avail_out));
+        } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+
+    z_stream stream_{};
+};
+
+deflate_codec::deflate_codec() : decompressor_(libdeflate_alloc_decompressor())
+{
+    if (!decompressor_)
+        throw pptx_error("out of memory for the deflate codec");
 }
 
 deflate_codec::~deflate_codec()
 {
-    libdeflate_free_compressor(compressor_);
     libdeflate_free_decompressor(decompressor_);
 }
 
-zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::string& content)
+zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::function<void(const byte_sink&)>& write)
 {
     auto source = std::make_unique<deflated_data>();
     zip_error_init(&source->error);
-    source->size = content.size();
-    source->crc = libdeflate_crc32(0, content.data(), content.size());
-    // One scratch buffer of the largest bound: each part keeps only its deflated bytes until the archive is written.
-    scratch_.resize(std::max(scratch_.size(), libdeflate_deflate_compress_bound(compressor_, content.size())));
-    const size_t written =
-        libdeflate_deflate_compress(compressor_, content.data(), content.size(), scratch_.data(), scratch_.size());
-    if (written == 0)
-        throw pptx_error("save: cannot compress a part of the package");
-    source->compressed.assign(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(written));
+    {
+        deflate_stream stream;
+        write([&](const char* data, size_t size) { stream.feed(data, size, *source); });
+        stream.finish(*source);
+    }
+    source->compressed.shrink_to_fit();
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
     if (!zip_source)
         throw pptx_error("save: " + std::string(zip_strerror(archive)));

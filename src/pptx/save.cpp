@@ -24,20 +24,20 @@ constexpr const char* vba_project_type = "http://schemas.microsoft.com/office/20
 constexpr const char* signature_origin_type =
     "http://schemas.openxmlformats.org/package/2006/relationships/digital-signature/origin";
 
-struct string_writer : pugi::xml_writer
+// Hands what pugixml writes straight on: a slide is never serialised whole into memory.
+struct sink_writer : pugi::xml_writer
 {
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+    const deflate_codec::byte_sink& sink;
+    explicit sink_writer(const deflate_codec::byte_sink& to) : sink(to) {}
+    void write(const void* data, size_t size) override { sink(static_cast<const char*>(data), size); }
 };
 
-std::string serialise(const pugi::xml_document& doc, bool bom, size_t expected_size)
+void serialise(const xml_part& part, const deflate_codec::byte_sink& sink)
 {
-    string_writer writer;
-    writer.out.reserve(expected_size + expected_size / 4 + 64);
-    if (bom)
-        writer.out = "\xEF\xBB\xBF";
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.out;
+    if (part.had_bom)
+        sink("\xEF\xBB\xBF", 3);
+    sink_writer writer(sink);
+    part.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 bool ends_with(const std::string& text, const std::string& tail)
@@ -55,17 +55,16 @@ public:
 
     std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
 
-    void replace(const std::string& part, const std::string& content)
+    void replace(const xml_part& part)
     {
-        const zip_int64_t index = locate_part(archive_, part);
-        zip_source_t* source = parts_.codec().deflated_source(archive_, content);
+        const zip_int64_t index = locate_part(archive_, part.name);
+        zip_source_t* source = parts_.codec().deflated_source(
+            archive_, [&part](const deflate_codec::byte_sink& sink) { serialise(part, sink); });
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
-            throw pptx_error("save: cannot replace the part /" + part + ": " + zip_strerror(archive_));
+            throw pptx_error("save: cannot replace the part /" + part.name + ": " + zip_strerror(archive_));
         }
     }
-
-    void replace(const xml_part& part) { replace(part.name, serialise(part.doc, part.had_bom, part.loaded_size)); }
 
     void remove(const std::string& part)
     {
@@ -263,7 +262,7 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
     bool edited = false;
     for (const auto& part : deck.slides) {
         if (part->changed) {
-            editor.replace(part->name, serialise(part->doc, part->had_bom, part->loaded_size));
+            editor.replace(*part);
             edited = true;
         }
         if (release_as_written)

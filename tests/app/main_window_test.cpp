@@ -102,6 +102,9 @@ protected:
 TEST_F(window_test, has_the_fixed_always_on_top_window_and_its_seven_widgets)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora   by: Orvantis Brenwick"));
+    const QList<QSize> icon_sizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(256, 256)))
+        << "the program's icon, drawn from 16 to 256 pixels";
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->minimumSize(), QSize(600, 60));
     EXPECT_EQ(window->maximumSize(), QSize(600, 60));
@@ -332,16 +335,19 @@ TEST(qt_dialogs, the_open_file_dialog_gives_the_path_or_nothing)
     dialogs boxes = qt_dialogs(&owner);
     QStringList filters;
     QString title;
+    bool case_sensitive = true;
     answer_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
+        case_sensitive = dialog->filter().testFlag(QDir::CaseSensitive);
         dialog->reject();
     });
     EXPECT_EQ(boxes.open_file("请选择一个PPT文件", folder, "Microsoft PowerPoint 演示文稿", ".pptx"), "");
     EXPECT_EQ(title, QStringLiteral("请选择一个PPT文件"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("Microsoft PowerPoint 演示文稿 (*.pptx)")});
+    EXPECT_FALSE(case_sensitive) << ".PPTX in capitals is listed too";
 
     answer_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);

@@ -1,8 +1,10 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
 // After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method and
-// target (a proxy's fake sees whole addresses). Prints its port as its first line.
-//   lean_fake_service [--port N] [--fail-after N] [--log FILE]
+// target (a proxy's fake sees whole addresses); --delay MS answers each request after MS milliseconds, as a real
+// service takes its time; --answer-bytes N answers N bytes of translation whatever the text. Prints its port as its
+// first line.
+//   lean_fake_service [--port N] [--fail-after N] [--log FILE] [--delay MS] [--answer-bytes N]
 #include "test_http_server.hpp"
 
 #include <arpa/inet.h>
@@ -11,11 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -49,7 +53,15 @@ bool send_all(int fd, const std::string& data)
     return true;
 }
 
-void serve(int client, long& served, long fail_after, std::FILE* log)
+struct fake_settings
+{
+    long fail_after = -1;
+    std::FILE* log = nullptr;
+    long delay_ms = 0;
+    long answer_bytes = -1;
+};
+
+void serve(int client, long& served, const fake_settings& settings)
 {
     std::string buffer;
     auto receive_more = [client](std::string& into) {
@@ -64,22 +76,27 @@ void serve(int client, long& served, long fail_after, std::FILE* log)
         velmora::testing::http_request request;
         if (!velmora::testing::read_http_request(buffer, receive_more, request))
             return;
-        if (log) {
-            std::fprintf(log, "%s %s\n", request.method.c_str(), request.path.c_str());
-            std::fflush(log);
+        if (settings.log) {
+            std::fprintf(settings.log, "%s %s\n", request.method.c_str(), request.path.c_str());
+            std::fflush(settings.log);
         }
+        if (settings.delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(settings.delay_ms));
         const std::string text = request.param("q");
 
         ++served;
         std::string response;
-        if (fail_after >= 0 && served > fail_after) {
+        if (settings.fail_after >= 0 && served > settings.fail_after) {
             const std::string page =
                 "<html>Our systems have detected unusual traffic from your computer network.</html>";
             response = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
                        std::to_string(page.size()) + "\r\n\r\n" + page;
         } else {
+            const std::string translation = settings.answer_bytes >= 0
+                                                ? std::string(static_cast<size_t>(settings.answer_bytes), 't')
+                                                : text + "-译";
             std::string json =
-                "[[[" + json_string(text + "-译") + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
+                "[[[" + json_string(translation) + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                        std::to_string(json.size()) + "\r\n\r\n" + json;
         }
@@ -93,15 +110,18 @@ void serve(int client, long& served, long fail_after, std::FILE* log)
 int main(int argc, char** argv)
 {
     int port = 0;
-    long fail_after = -1;
-    std::FILE* log = nullptr;
+    fake_settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--port") == 0)
             port = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fail-after") == 0)
-            fail_after = std::atol(argv[i + 1]);
+            settings.fail_after = std::atol(argv[i + 1]);
         else if (std::strcmp(argv[i], "--log") == 0)
-            log = std::fopen(argv[i + 1], "a");
+            settings.log = std::fopen(argv[i + 1], "a");
+        else if (std::strcmp(argv[i], "--delay") == 0)
+            settings.delay_ms = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--answer-bytes") == 0)
+            settings.answer_bytes = std::atol(argv[i + 1]);
     }
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
@@ -124,7 +144,7 @@ int main(int argc, char** argv)
         if (client < 0)
             continue;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        serve(client, served, fail_after, log);
+        serve(client, served, settings);
         close(client);
     }
 }

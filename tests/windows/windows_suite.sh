@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build of Velmora, cross-built with mingw-w64 and the libraries of ../shared/mingw, tested under Wine.
 # One step at a time, as CTest runs them (tests/CMakeLists.txt):
-#   windows_suite.sh build      SOURCE_DIR WORK_DIR                        cross-build everything, make a fresh prefix
+#   windows_suite.sh build      SOURCE_DIR WORK_DIR                        scripts/build-windows.sh with the tests, a fresh prefix
 #   windows_suite.sh unit       SOURCE_DIR WORK_DIR TEST_NAME              run one test executable under Wine
 #   windows_suite.sh end-to-end SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the corpus, Windows copies = Linux copies
 #   windows_suite.sh console    SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the lines through a pipe and on a console
 #   windows_suite.sh package    SOURCE_DIR WORK_DIR FAKE                   the portable zip, run from a fresh prefix
-#   windows_suite.sh window     SOURCE_DIR WORK_DIR SCREENSHOT_TOOL        velmora.exe's window under Xvfb
+#   windows_suite.sh installer  SOURCE_DIR WORK_DIR FAKE                   setup.exe /S and the installed program
+#   windows_suite.sh window     SOURCE_DIR WORK_DIR FAKE SCREENSHOT_TOOL   the whole window flow of the installed velmora.exe
+#   windows_suite.sh uninstall  SOURCE_DIR WORK_DIR                        uninstall.exe /S leaves nothing behind
 # Exits 77 (skipped) where ../shared/mingw, mingw-w64 or Wine is missing.
 set -uo pipefail
 step=$1
@@ -24,8 +26,7 @@ if ! command -v "$compiler" >/dev/null || ! command -v wine >/dev/null; then
 fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-build="$work/build"
-qt="$work/mingw/velmora-mingw/qt6-mingw"
+build="$work/build/out"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 WINEPREFIX="$work/prefix"
 unset DISPLAY
 
@@ -53,15 +54,23 @@ start_fake() {
 case "$step" in
 build)
     started=$(date +%s)
-    toolchain=$(bash "$mingw/unpack.sh" "$work/mingw") || fail "cannot unpack $mingw"
-    root=$(dirname "$toolchain")
-    PKG_CONFIG_LIBDIR="$root/prefix/lib/pkgconfig:$root/prefix/share/pkgconfig" \
-        cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$root/prefix;$root/qt6-mingw" -DQT_HOST_PATH=/usr -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-        -DVELMORA_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
-    cmake --build "$build" || fail "the Windows build"
+    # The very command users run, with the test programs on top.
+    VELMORA_WINDOWS_TESTS=ON bash "$source_dir/scripts/build-windows.sh" "$work/build" "$work/dist" || fail "the Windows build"
     fresh_prefix || fail "no working Wine prefix"
-    echo "ok   built and prefix ready in $(($(date +%s) - started)) s"
+    echo "ok   built, packaged and prefix ready in $(($(date +%s) - started)) s"
+    # Both programs carry the icon, the version details and the manifest as resources.
+    for exe in velmora velmora-headless; do
+        resources=$(wrestool -l "$build/src/app/$exe.exe") || fail "cannot list the resources of $exe.exe"
+        for kind in "type=14" "type=16" "type=24"; do
+            grep -q -- "--$kind " <<<"$resources" || fail "$exe.exe has no resource of $kind: $resources"
+        done
+        version=$(wrestool -x --raw --type=16 "$build/src/app/$exe.exe" | strings -el)
+        for value in ProductVersion "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" \
+            "Orvantis Brenwick" FileDescription LegalCopyright; do
+            grep -qF "$value" <<<"$version" || fail "the version details of $exe.exe lack $value"
+        done
+    done
+    echo "ok   both programs carry the icon, the version details and the manifest"
     ;;
 unit)
     cd "$build/tests" || fail "no Windows build"
@@ -121,7 +130,7 @@ console)
     ;;
 package)
     start_fake "$4"
-    zip=$(bash "$source_dir/scripts/package-windows.sh" "$build" "$qt" "$work/package") || fail "packaging"
+    zip=$(ls "$work/dist/"velmora-*-windows-x64.zip) || fail "no zip (the build step)"
     echo "ok   $(basename "$zip"): $(du -k "$zip" | cut -f1) KiB"
     # A prefix of its own, holding nothing but what the zip brings.
     export WINEPREFIX="$work/package-prefix"
@@ -134,6 +143,52 @@ package)
     [ -f "$program_dir/deck_已翻译-译.pptx" ] || fail "velmora-headless.exe from the zip made no copy"
     wineserver -w
     echo "ok   velmora-headless.exe runs from the unzipped package in a fresh prefix"
+    ;;
+installer)
+    start_fake "$4"
+    setup=$(ls "$work/dist/"velmora-*-setup.exe) || fail "no installer (the build step)"
+    echo "ok   $(basename "$setup"): $(du -k "$setup" | cut -f1) KiB"
+    export WINEPREFIX="$work/install-prefix"
+    fresh_prefix || fail "no working Wine prefix"
+    timeout 120 wine "$setup" /S 2>>"$work/wine.log" || fail "setup.exe /S ended with status $?"
+    wineserver -w
+    local_appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')
+    installed=$(winepath -u "$local_appdata\\Programs\\Velmora" 2>>"$work/wine.log")
+    for file in velmora.exe velmora-headless.exe uninstall.exe Qt6Widgets.dll platforms/qwindows.dll; do
+        [ -f "$installed/$file" ] || fail "setup.exe /S did not install $file into $installed"
+    done
+    echo "ok   setup.exe /S installs into %LOCALAPPDATA%\\Programs\\Velmora without administrator rights"
+    mkdir -p "$work/installed-job"
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$work/installed-job/deck.pptx"
+    (cd "$work/installed-job" && timeout 120 wine "$installed/velmora-headless.exe" --service "$url" deck.pptx \
+        >"$work/installed.out" 2>&1) || fail "the installed velmora-headless.exe: $(tr -d '\r' <"$work/installed.out" | tail -5)"
+    [ -f "$work/installed-job/deck_已翻译-译.pptx" ] || fail "the installed velmora-headless.exe made no copy"
+    echo "ok   the installed velmora-headless.exe translates a deck"
+    start_menu=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+    [ -f "$start_menu/Velmora.lnk" ] || fail "no Start-menu shortcut in $start_menu"
+    strings -el "$start_menu/Velmora.lnk" | grep -qiF 'Programs\Velmora\velmora.exe' ||
+        strings "$start_menu/Velmora.lnk" | grep -qiF 'Programs\Velmora\velmora.exe' ||
+        fail "the shortcut does not point at the installed velmora.exe: $(strings -el "$start_menu/Velmora.lnk" | head -5)"
+    key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+    values=$(wine reg query "$key" 2>>"$work/wine.log" | tr -d '\r')
+    for value in DisplayName DisplayVersion Publisher DisplayIcon EstimatedSize UninstallString QuietUninstallString; do
+        grep -q "^ *$value " <<<"$values" || fail "the Uninstall key lacks $value: $values"
+    done
+    grep -q 'QuietUninstallString.*uninstall.exe" /S' <<<"$values" || fail "QuietUninstallString: $values"
+    echo "ok   the shortcut points at the installed velmora.exe and the Uninstall key holds its values"
+    ;;
+uninstall)
+    export WINEPREFIX="$work/install-prefix"
+    installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Programs\\Velmora")
+    start_menu=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+    key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+    [ -f "$installed/uninstall.exe" ] || fail "nothing installed (the installer step)"
+    timeout 120 wine "$installed/uninstall.exe" /S 2>>"$work/wine.log" || fail "uninstall.exe /S ended with status $?"
+    wineserver -w
+    [ ! -e "$installed" ] || fail "uninstall.exe /S left $(find "$installed" | head -5)"
+    [ ! -e "$start_menu/Velmora.lnk" ] || fail "uninstall.exe /S left the shortcut"
+    wine reg query "$key" >/dev/null 2>&1 && fail "uninstall.exe /S left the Uninstall key"
+    echo "ok   uninstall.exe /S removes every file, the shortcut and the key"
     ;;
 window)
     export WINEPREFIX="$work/package-prefix"
