@@ -70,12 +70,11 @@ void write_memory_deck(const std::string& path, const std::string& kind, int sli
         for (int s = 0; s < slides; ++s)
             slide_parts.push_back(slide_xml(text_box("<a:p>" + run_xml("before") + "</a:p>") + flood));
     } else if (kind == "long") {
-        const std::string text(100000, 'w');
-        std::string paragraphs;
-        paragraphs.reserve(bytes + 100000);
-        while (paragraphs.size() < bytes)
-            paragraphs += "<a:p>" + run_xml(text) + "</a:p>";
-        slide_parts.push_back(slide_xml(text_box(paragraphs)));
+        // One run to translate, and the slide's bulk in a description: the whole slide is written again.
+        std::string shapes = text_box("<a:p>" + run_xml("hello") + "</a:p>") + R"(<p:sp><p:nvSpPr><p:cNvPr id="9" name="big" descr=")";
+        shapes.append(bytes, 'w');
+        shapes += R"("/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>)";
+        slide_parts.push_back(slide_xml(shapes));
     } else {
         std::string paragraphs;
         for (int r = 0; r < runs; ++r)

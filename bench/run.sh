@@ -3,7 +3,9 @@
 #   bash bench/run.sh [BUILD_DIR] [REPEATS]
 # The fake services are pinned to core 0 and the measured programs to core 1. The whole job is measured beside the
 # peer of ../shared/peers (Python 3 + lxml), interleaved, each against a fake of its own, on a 1,000-slide and a
-# 200-slide deck; the medians and their ratio close the run.
+# 200-slide deck; the medians and their ratio close the run. Against a fake that answers after 5 ms, as a real
+# service takes its time, the whole job is set beside the sum of the answer times; on decks that press on the
+# memory bound, the job's peak memory is reported.
 set -euo pipefail
 build="${1:-build/test}"
 repeats="${2:-5}"
@@ -13,15 +15,20 @@ work=$(mktemp -d)
 fakes=()
 trap 'kill "${fakes[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-start_fake() { # name: writes the fake's address to $work/name.url
-    taskset -c 0 "$build/tests/lean_fake_service" >"$work/$1.port" &
+start_fake() { # name, then the fake's options: writes the fake's address to $work/name.url
+    local name=$1
+    shift
+    taskset -c 0 "$build/tests/lean_fake_service" "$@" >"$work/$name.port" &
     fakes+=($!)
-    while [ ! -s "$work/$1.port" ]; do sleep 0.05; done
-    echo "http://127.0.0.1:$(head -1 "$work/$1.port")" >"$work/$1.url"
+    while [ ! -s "$work/$name.port" ]; do sleep 0.05; done
+    echo "http://127.0.0.1:$(head -1 "$work/$name.port")" >"$work/$name.url"
 }
 start_fake velmora
 start_fake peer
 start_fake client
+start_fake slow --delay 5
+start_fake slow-peer --delay 5
+start_fake long-answers --answer-bytes 65536
 url=$(cat "$work/client.url")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -76,4 +83,31 @@ for deck in deck deck200; do
     else
         echo "median: velmora-headless $velmora s"
     fi
+done
+
+echo "== whole job against a fake that answers after 5 ms: 2 slides, 200 runs and the name, 201 requests"
+"$build/bench/pptx_cycle" generate "$work/deck2.pptx" 2
+for _ in $(seq "$repeats"); do
+    /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
+        --service "$(cat "$work/slow.url")" "$work/deck2.pptx" >/dev/null
+    seconds=$(cat "$work/time")
+    echo "velmora-headless  seconds $seconds  of the answer times $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (201 * 0.005) }')"
+    if [ -f "$peer" ] && /usr/bin/python3 -c "import lxml" 2>/dev/null; then
+        /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 /usr/bin/python3 "$peer" "$work/deck2.pptx" \
+            "$work/peer-out.pptx" "$(cat "$work/slow-peer.url")" auto zh-cn >/dev/null
+        seconds=$(cat "$work/time")
+        echo "peer              seconds $seconds  of the answer times $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (200 * 0.005) }')"
+    fi
+done
+
+echo "== peak memory on decks that press on the bound for parsed XML (768 MiB); the test suite checks < 1 GiB"
+"$build/bench/pptx_cycle" memory "$work/tiny.pptx" tiny 2 402 0
+"$build/bench/pptx_cycle" memory "$work/long.pptx" long 1 511 0
+"$build/bench/pptx_cycle" memory "$work/many.pptx" many 1 0 13000
+for case in "tiny velmora" "long velmora" "many long-answers"; do
+    read -r deck fake <<<"$case"
+    /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
+        --service "$(cat "$work/$fake.url")" "$work/$deck.pptx" >/dev/null 2>&1
+    read -r seconds kib <"$work/time"
+    echo "$deck.pptx  seconds $seconds  peak_MiB $((kib / 1024))"
 done

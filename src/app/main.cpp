@@ -7,7 +7,22 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
+
+namespace {
+
+// VELMORA_SERVICE, when set, is the base address of another service that speaks the same protocol (a mirror, or a
+// test's fake), as velmora-headless's --service.
+velmora::web_client_options service_options()
+{
+    velmora::web_client_options options;
+    if (const char* service = std::getenv("VELMORA_SERVICE"); service && *service)
+        options.base_url = service;
+    return options;
+}
+
+} // namespace
 
 int main(int, char** argv)
 {
@@ -27,7 +42,7 @@ int main(int, char** argv)
         state.login_name = velmora::system_login_name;
         state.documents_folder = velmora::user_documents_folder;
         velmora::start_up(
-            state, std::cout, [] { return velmora::make_web_translator(); },
+            state, std::cout, [] { return velmora::make_web_translator(service_options()); },
             [] { return velmora::powerpoint::check_powerpoint(velmora::powerpoint::system_automation()); });
         auto main_screen = velmora::create_main_screen(state);
         state.boxes = velmora::qt_dialogs(main_screen.get());

@@ -152,13 +152,22 @@ void curl_session::handle_deleter::operator()(void* handle) const
     curl_easy_cleanup(static_cast<CURL*>(handle));
 }
 
+void curl_session::share_deleter::operator()(void* share) const
+{
+    curl_share_cleanup(static_cast<CURLSH*>(share));
+}
+
 curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout,
                            const std::string& proxy)
-    : library_(curl_library::acquire()), handle_(curl_easy_init())
+    : library_(curl_library::acquire()), share_(curl_share_init()), template_(curl_easy_init())
 {
-    if (!handle_)
+    if (!share_ || !template_)
         throw service_error("translation client: libcurl could not create a connection handle");
-    CURL* curl = static_cast<CURL*>(handle_.get());
+    CURLSH* share = static_cast<CURLSH*>(share_.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    CURL* curl = static_cast<CURL*>(template_.get());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout.count()));
@@ -189,7 +198,11 @@ http_response curl_session::request(const std::string& url, const std::string& f
         response.transport_error = "\"" + url + "\" is not a web address";
         return response;
     }
-    CURL* curl = static_cast<CURL*>(handle_.get());
+    std::unique_ptr<void, handle_deleter> handle(curl_easy_duphandle(static_cast<CURL*>(template_.get())));
+    if (!handle)
+        throw service_error("translation client: libcurl could not create a connection handle");
+    CURL* curl = static_cast<CURL*>(handle.get());
+    curl_easy_setopt(curl, CURLOPT_SHARE, share_.get());
     body_sink sink{&response, max_body_bytes};
     char error_buffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);

@@ -31,8 +31,11 @@ struct http_response
 
 class curl_library;
 
-// One libcurl easy handle kept for the session's life, so that one kept-alive connection serves every request.
-// libcurl frames the requests, decodes the answers and checks a kept connection before it reuses it.
+// The client's libcurl transfers over one kept-alive connection for the session's life. libcurl frames the
+// requests, decodes the answers and checks a kept connection before it reuses it. The options are set once on a
+// template handle; each request runs on a copy of it, and the copies share the connection, name lookups and TLS
+// sessions. A copy starts with no state of an earlier answer: libcurl 7.88 reads freed memory when an answer's
+// first header line is a folded one on a handle that carried an earlier answer.
 class curl_session
 {
 public:
@@ -54,8 +57,13 @@ private:
     {
         void operator()(void* handle) const;
     };
+    struct share_deleter
+    {
+        void operator()(void* share) const;
+    };
     std::shared_ptr<curl_library> library_;
-    std::unique_ptr<void, handle_deleter> handle_;
+    std::unique_ptr<void, share_deleter> share_;
+    std::unique_ptr<void, handle_deleter> template_; // the options every request starts from
     bool answered_before_ = false; // a connection kept from an earlier answer may be reused
 };
 

@@ -1,8 +1,8 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
-// After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method and
-// target (a proxy's fake sees whole addresses); --delay MS answers each request after MS milliseconds, as a real
-// service takes its time; --answer-bytes N answers N bytes of translation whatever the text. Prints its port as its
+// After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method,
+// target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS milliseconds, as a real
+// service takes its time; --answer-bytes N answers N bytes of translation whatever the run's text. Prints its port as its
 // first line.
 //   lean_fake_service [--port N] [--fail-after N] [--log FILE] [--delay MS] [--answer-bytes N]
 #include "test_http_server.hpp"
@@ -77,7 +77,8 @@ void serve(int client, long& served, const fake_settings& settings)
         if (!velmora::testing::read_http_request(buffer, receive_more, request))
             return;
         if (settings.log) {
-            std::fprintf(settings.log, "%s %s\n", request.method.c_str(), request.path.c_str());
+            std::fprintf(settings.log, "%s %s tl=%s\n", request.method.c_str(), request.path.c_str(),
+                         request.param("tl").c_str());
             std::fflush(settings.log);
         }
         if (settings.delay_ms > 0)
@@ -92,7 +93,8 @@ void serve(int client, long& served, const fake_settings& settings)
             response = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
                        std::to_string(page.size()) + "\r\n\r\n" + page;
         } else {
-            const std::string translation = settings.answer_bytes >= 0
+            // The output-name request is answered as usual: a name of 64 KiB would stop the job at once.
+            const std::string translation = settings.answer_bytes >= 0 && text != "已翻译"
                                                 ? std::string(static_cast<size_t>(settings.answer_bytes), 't')
                                                 : text + "-译";
             std::string json =

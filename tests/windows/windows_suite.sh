@@ -5,6 +5,8 @@
 #   windows_suite.sh unit       SOURCE_DIR WORK_DIR TEST_NAME              run one test executable under Wine
 #   windows_suite.sh end-to-end SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the corpus, Windows copies = Linux copies
 #   windows_suite.sh console    SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the lines through a pipe and on a console
+#   windows_suite.sh proxy      SOURCE_DIR WORK_DIR FAKE                   the proxy of the system settings, on and off
+#   windows_suite.sh errors     SOURCE_DIR WORK_DIR FAKE                   a system error text, exactly, on a read-only folder
 #   windows_suite.sh package    SOURCE_DIR WORK_DIR FAKE                   the portable zip, run from a fresh prefix
 #   windows_suite.sh installer  SOURCE_DIR WORK_DIR FAKE                   setup.exe /S and the installed program
 #   windows_suite.sh window     SOURCE_DIR WORK_DIR FAKE SCREENSHOT_TOOL   the whole window flow of the installed velmora.exe
@@ -128,6 +130,62 @@ console)
     done
     echo "ok   on a console the Chinese lines read as written"
     ;;
+proxy)
+    # The proxy as Internet Options or Settings > Network > Proxy store it, in the binary layout Windows uses:
+    # version, counter, flags (1 direct, 2 proxy), then proxy, bypass list and script address, each after its length.
+    "$4" --log "$work/proxy.log" >"$work/proxy.port" &
+    proxy_pid=$!
+    trap 'kill $proxy_pid 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/proxy.port" ] && break; sleep 0.05; done
+    : >"$work/proxy.log"
+    le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+    counted() { printf '%s' "$(le32 ${#1})"; printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+    system_proxy() { # flags
+        local settings
+        settings="46000000$(le32 1)$(le32 "$1")$(counted "127.0.0.1:$(head -1 "$work/proxy.port")")$(counted '<local>')$(counted '')"
+        wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
+            /v DefaultConnectionSettings /t REG_BINARY /d "$settings" /f >>"$work/wine.log" 2>&1 || fail "reg add"
+    }
+    rm -rf "$work/proxy-job" && mkdir -p "$work/proxy-job"
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$work/proxy-job/deck.pptx"
+    no_proxy_variables=(env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy -u ALL_PROXY)
+    # The address only the proxy knows: without the proxy the name cannot even be looked up.
+    system_proxy 3
+    (cd "$work/proxy-job" && timeout 120 "${no_proxy_variables[@]}" wine "$build/src/app/velmora-headless.exe" \
+        --service http://translate.invalid deck.pptx >"$work/proxy.out" 2>&1) ||
+        fail "through the system proxy: $(tr -d '\r' <"$work/proxy.out" | tail -3)"
+    [ -f "$work/proxy-job/deck_已翻译-译.pptx" ] || fail "no copy made through the system proxy"
+    requests=$(grep -c '^GET http://translate.invalid/translate_a/single ' "$work/proxy.log")
+    [ "$requests" -gt 1 ] || fail "the proxy saw no request: $(head -3 "$work/proxy.log")"
+    echo "ok   with no proxy variable the $requests requests go through the proxy of the system settings"
+    system_proxy 1
+    : >"$work/proxy.log"
+    (cd "$work/proxy-job" && timeout 120 "${no_proxy_variables[@]}" wine "$build/src/app/velmora-headless.exe" \
+        --service http://translate.invalid deck.pptx >"$work/proxy.out" 2>&1)
+    status=$?
+    [ "$status" -eq 1 ] || fail "with the system proxy off the job ended with status $status"
+    grep -q "could not reach the translation service" "$work/proxy.out" || fail "$(tr -d '\r' <"$work/proxy.out" | tail -3)"
+    [ ! -s "$work/proxy.log" ] || fail "with the system proxy off the proxy still saw $(head -1 "$work/proxy.log")"
+    echo "ok   with the system proxy switched off the requests go direct"
+    ;;
+errors)
+    # A folder on a read-only file system: the one refusal that even root meets. Needs mount, so root.
+    readonly="$work/errors/只读"
+    mkdir -p "$readonly"
+    mount -t tmpfs tmpfs "$readonly" 2>/dev/null || { echo "skipped: mounting a read-only folder needs root"; exit 77; }
+    trap 'umount "$readonly" 2>/dev/null' EXIT
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$readonly/deck.pptx"
+    mount -o remount,ro "$readonly" || fail "cannot make $readonly read-only"
+    start_fake "$4"
+    (cd "$readonly" && LANG=C.UTF-8 timeout 120 wine "$build/src/app/velmora-headless.exe" --service "$url" deck.pptx \
+        >"$work/errors.out" 2>"$work/errors.err")
+    status=$?
+    [ "$status" -eq 1 ] || fail "a read-only folder: status $status"
+    # The system's own words in UTF-8, ended as every other line: no code page, no "\r\n".
+    printf 'velmora-headless: deck.pptx: save: cannot write "deck_已翻译-译.pptx": Access denied.\n' >"$work/errors.expected"
+    cmp -s "$work/errors.err" "$work/errors.expected" || fail "the error line's bytes: $(od -c "$work/errors.err" | tail -4)"
+    echo "ok   a folder that cannot be written: the system's error text in UTF-8, one line"
+    ;;
 package)
     start_fake "$4"
     zip=$(ls "$work/dist/"velmora-*-windows-x64.zip) || fail "no zip (the build step)"
@@ -191,38 +249,88 @@ uninstall)
     echo "ok   uninstall.exe /S removes every file, the shortcut and the key"
     ;;
 window)
-    export WINEPREFIX="$work/package-prefix"
-    program_dir=$(ls -d "$WINEPREFIX/drive_c/velmora-"* 2>/dev/null) || fail "no unzipped package (the package step)"
+    # The installed velmora.exe as a user drives it: under Xvfb with a window manager, with xdotool's clicks and
+    # keys, every wait bounded.
+    export WINEPREFIX="$work/install-prefix"
+    installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Programs\\Velmora")
+    [ -f "$installed/velmora.exe" ] || fail "nothing installed (the installer step)"
+    for tool in Xvfb xwininfo xdotool openbox; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (bash scripts/setup.sh --with-tests)"; exit 77; }
+    done
+    "$4" --log "$work/flow.log" >"$work/flow.port" &
+    fake=$!
     # A wineserver session started without a display cannot show windows: this step starts its own.
     wineserver -k 2>/dev/null
     wineserver -w
-    command -v Xvfb >/dev/null && command -v xwininfo >/dev/null || { echo "skipped: Xvfb or xwininfo is missing"; exit 77; }
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     exec 3>&-
-    trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    trap 'wineserver -k 2>/dev/null; kill $fake $xvfb $openbox 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/display" ] && [ -s "$work/flow.port" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -1 "$work/display")"
-    (cd "$program_dir" && timeout 120 wine velmora.exe >"$work/window.out" 2>"$work/window.err" &)
-    for _ in $(seq 240); do
-        geometry=$(xwininfo -root -tree | grep '"Velmora   by: Orvantis Brenwick"' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
-        [ -n "$geometry" ] && break
-        sleep 0.25
-    done
-    [ -n "$geometry" ] || fail "velmora.exe showed no window: $(tr -d '\r' <"$work/window.err" | tail -5)"
+    openbox >"$work/openbox.log" 2>&1 &
+    openbox=$!
+    : >"$work/flow.log"
+    rm -rf "$WINEPREFIX/drive_c/flow" && mkdir -p "$WINEPREFIX/drive_c/flow"
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$WINEPREFIX/drive_c/flow/deck.pptx"
+    (cd "$installed" && VELMORA_SERVICE="http://127.0.0.1:$(head -1 "$work/flow.port")" timeout 300 wine velmora.exe \
+        >"$work/window.out" 2>"$work/window.err" &)
+    # Waits up to $1 quarter-seconds for a window whose whole title is $2; sets window.
+    wait_window() {
+        for _ in $(seq "$1"); do
+            window=$(xdotool search --name "^$2\$" 2>/dev/null | tail -1)
+            [ -n "$window" ] && return 0
+            sleep 0.25
+        done
+        return 1
+    }
+    screenshot_tool=$5
+    shot() { QT_QPA_PLATFORM=xcb "$screenshot_tool" --screen "$work/$1" >/dev/null 2>&1 || fail "no screenshot $1"; }
+    wait_window 240 "Velmora   by: Orvantis Brenwick" || fail "velmora.exe showed no window: $(tr -d '\r' <"$work/window.err" | tail -5)"
+    main_window=$window
     sleep 1
     printf '正在检测环境,请稍候......\r程序已成功启动           \n' >"$work/window.expected"
     cmp -s "$work/window.out" "$work/window.expected" || fail "the start-up lines: $(od -c "$work/window.out" | head)"
-    # The X window is the client area: 600x60, its left edge at (W - 600) / 2 and its top below the title bar
-    # of a frame placed at (H - 60) / 2.6178.
-    read -r width height x y <<<"$(tr 'x+' '  ' <<<"$geometry")"
+    # The client area: 600x60, its left edge at (W - 600) / 2 and its top below the title bar of a frame placed at
+    # (H - 60) / 2.6178.
+    geometry=$(xwininfo -id "$main_window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h, x, y}')
+    read -r width height x y <<<"$geometry"
     [ "$width" = 600 ] && [ "$height" = 60 ] || fail "the window is ${width}x$height, not 600x60"
     [ "$x" = $(((1280 - 600) / 2)) ] || fail "the window's left edge is at $x"
     top=$(((800 - 60) * 10000 / 26178))
     [ "$y" -ge "$top" ] && [ "$y" -le $((top + 40)) ] || fail "the window's client area starts at y=$y, not below $top"
-    QT_QPA_PLATFORM=xcb "$4" --screen "$work/velmora-windows.png" >/dev/null 2>&1 || fail "no screenshot"
-    echo "ok   velmora.exe wrote both start-up lines and shows its 600x60 window at $x,$y ($work/velmora-windows.png)"
+    echo "ok   velmora.exe wrote both start-up lines and shows its 600x60 window at $x,$y"
+
+    # 选择文件, then the file's name typed into the dialog.
+    xdotool mousemove --window "$main_window" 40 12 click 1
+    wait_window 40 "请选择一个PPT文件" || fail "the file dialog did not open"
+    sleep 0.5
+    xdotool type --delay 20 'C:\flow\deck.pptx'
+    xdotool key Return
+    sleep 1
+    # 法语, the sixth target, from the drop-down's list.
+    xdotool mousemove --window "$main_window" 480 10 click 1
+    sleep 0.7
+    for _ in 1 2 3 4 5; do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.5
+    # 翻译, then 确定 in the confirmation box.
+    xdotool mousemove --window "$main_window" 95 12 click 1
+    wait_window 40 "提示" || fail "no confirmation box after 翻译"
+    sleep 0.5
+    shot flow-confirm.png
+    xdotool key Return
+    wait_window 240 "成功!" || fail "no success box: $(tr -d '\r' <"$work/window.err" | tail -3)"
+    sleep 0.5
+    shot flow-success.png
+    xdotool key Return
+    copy="$WINEPREFIX/drive_c/flow/deck_已翻译-译.pptx"
+    [ -f "$copy" ] || fail "no copy beside the deck"
+    unzip -p "$copy" ppt/slides/slide1.xml | grep -q -- '-译)</a:t>' || fail "the copy's runs carry no translation"
+    grep -q ' tl=fr$' "$work/flow.log" || fail "the requests did not ask for French: $(head -2 "$work/flow.log")"
+    grep -qv ' tl=fr$' "$work/flow.log" && fail "a request asked for another language: $(grep -v ' tl=fr$' "$work/flow.log" | head -2)"
+    echo "ok   choose a deck, pick 法语, 翻译, 确定: the success box, and the copy in French ($work/flow-success.png)"
     ;;
 *)
     fail "unknown step $step"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The job's memory stays under 1 GiB on the decks that press on the bound for parsed XML (768 MiB): two slides of
+# 402 MB of empty elements in a 788 KB file, one slide of 511 MB that is written again whole, and 13,000 runs that
+# each get a 64 KiB answer (more than the bound holds). Built from code here; peak resident memory as /usr/bin/time reports it.
+#   memory_bound.sh PPTX_CYCLE LEAN_FAKE VELMORA_HEADLESS
+set -uo pipefail
+cycle=$1 fake=$2 headless=$3
+[ -x /usr/bin/time ] || { echo "skipped: /usr/bin/time is missing (bash scripts/setup.sh --with-tests installs it)"; exit 77; }
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+start_fake() { # file, then the fake's options
+    local file=$1
+    shift
+    "$fake" "$@" >"$work/$file" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/$file" ] && break; sleep 0.05; done
+    echo "http://127.0.0.1:$(head -1 "$work/$file")"
+}
+plain=$(start_fake plain.port)
+long_answers=$(start_fake long.port --answer-bytes 65536)
+"$cycle" memory "$work/tiny.pptx" tiny 2 402 0
+"$cycle" memory "$work/long.pptx" long 1 511 0
+"$cycle" memory "$work/many.pptx" many 1 0 13000
+failures=0
+for case in "tiny $plain" "long $plain" "many $long_answers"; do
+    read -r deck url <<<"$case"
+    /usr/bin/time -f "%M" -o "$work/peak" timeout 600 "$headless" --service "$url" "$work/$deck.pptx" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    peak_mib=$(($(tail -1 "$work/peak") / 1024))
+    if [ "$peak_mib" -ge 1024 ] || [ "$status" -eq 124 ]; then
+        echo "FAIL $deck.pptx: peak ${peak_mib} MiB (status $status)"
+        failures=$((failures + 1))
+    else
+        echo "ok   $deck.pptx: peak ${peak_mib} MiB (status $status: $(tail -c 200 "$work/err" | tr '\n' ' ')$(tail -1 "$work/out" | cut -c1-80))"
+    fi
+done
+[ "$failures" -eq 0 ]
