@@ -8,21 +8,6 @@
 
 namespace velmora::pptx {
 
-std::string in_quotes(const std::string& file_name)
-{
-    return "\"" + file_name + "\"";
-}
-
-void refuse_too_large(const std::string& name, const std::string& why)
-{
-    throw pptx_error(in_quotes(name) + " is too large to translate: " + why);
-}
-
-std::string mib(size_t bytes)
-{
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
-}
-
 bool part_reader::has(const std::string& part) const
 {
     return locate_part(archive_, part) >= 0;

@@ -11,15 +11,6 @@
 
 namespace velmora::pptx {
 
-// "name" in double quotes, as messages show a file.
-std::string in_quotes(const std::string& file_name);
-
-// Refuses a package whose XML would not fit the limits, saying it is too large (not damaged).
-[[noreturn]] void refuse_too_large(const std::string& file_name, const std::string& why);
-
-// "512 MiB"
-std::string mib(size_t bytes);
-
 // Reads and parses the XML parts of an open archive, within the limits on a part's size and on the memory of all
 // parsed XML. Loading and saving both read parts through it.
 class part_reader

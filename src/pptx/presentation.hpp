@@ -17,6 +17,24 @@ struct pptx_error : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// "name" in double quotes, as messages show a file.
+inline std::string in_quotes(const std::string& file_name)
+{
+    return "\"" + file_name + "\"";
+}
+
+// "512 MiB"
+inline std::string mib(size_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+// Refuses a package whose XML would not fit the limits, saying it is too large (not damaged).
+[[noreturn]] inline void refuse_too_large(const std::string& file_name, const std::string& why)
+{
+    throw pptx_error(in_quotes(file_name) + " is too large to translate: " + why);
+}
+
 // One parsed XML part of the package.
 struct xml_part
 {

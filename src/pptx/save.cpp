@@ -226,7 +226,7 @@ void remove_stale_temporaries(const fs::path& target)
 
 [[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)
 {
-    throw pptx_error("save: cannot write \"" + utf8_target + "\": " + why);
+    throw pptx_error("save: cannot write " + in_quotes(utf8_target) + ": " + why);
 }
 
 // Writes bytes to a temporary file beside target and renames it over target, so no partial file remains, not
@@ -271,7 +271,7 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
     adjust_package(editor, deck, utf8_path, edited);
 
     if (zip_close(archive.get()) != 0)
-        throw pptx_error("save: cannot build the package for \"" + utf8_path + "\": " + zip_strerror(archive.get()));
+        throw pptx_error("save: cannot build the package for " + in_quotes(utf8_path) + ": " + zip_strerror(archive.get()));
     (void)archive.release(); // zip_close freed it
     write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
 }

@@ -1,6 +1,6 @@
 #include "zip_handles.hpp"
 
-#include "part_reader.hpp"
+#include "presentation.hpp"
 
 #include <cstdlib>
 #include <cstring>

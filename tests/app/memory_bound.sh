@@ -9,16 +9,18 @@ cycle=$1 fake=$2 headless=$3
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
-start_fake() { # file, then the fake's options
+start_fake() { # file, then the fake's options; the fake's address goes into the file's .url
     local file=$1
     shift
     "$fake" "$@" >"$work/$file" &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$work/$file" ] && break; sleep 0.05; done
-    echo "http://127.0.0.1:$(head -1 "$work/$file")"
+    echo "http://127.0.0.1:$(head -1 "$work/$file")" >"$work/$file.url"
 }
-plain=$(start_fake plain.port)
-long_answers=$(start_fake long.port --answer-bytes 65536)
+start_fake plain.port
+start_fake long.port --answer-bytes 65536
+plain=$(cat "$work/plain.port.url")
+long_answers=$(cat "$work/long.port.url")
 "$cycle" memory "$work/tiny.pptx" tiny 2 402 0
 "$cycle" memory "$work/long.pptx" long 1 511 0
 "$cycle" memory "$work/many.pptx" many 1 0 13000
