@@ -107,7 +107,7 @@ echo "== peak memory on decks that press on the bound for parsed XML (768 MiB); 
 for case in "tiny velmora" "long velmora" "many long-answers"; do
     read -r deck fake <<<"$case"
     /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
-        --service "$(cat "$work/$fake.url")" "$work/$deck.pptx" >/dev/null 2>&1
-    read -r seconds kib <"$work/time"
+        --service "$(cat "$work/$fake.url")" "$work/$deck.pptx" >/dev/null 2>&1 || true # refused or warned: both fine
+    read -r seconds kib < <(tail -1 "$work/time")
     echo "$deck.pptx  seconds $seconds  peak_MiB $((kib / 1024))"
 done

@@ -157,16 +157,21 @@ void curl_session::share_deleter::operator()(void* share) const
     curl_share_cleanup(static_cast<CURLSH*>(share));
 }
 
+void curl_session::multi_deleter::operator()(void* multi) const
+{
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
 curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout,
                            const std::string& proxy)
-    : library_(curl_library::acquire()), share_(curl_share_init()), template_(curl_easy_init())
+    : library_(curl_library::acquire()), share_(curl_share_init()), multi_(curl_multi_init()),
+      template_(curl_easy_init())
 {
-    if (!share_ || !template_)
+    if (!share_ || !multi_ || !template_)
         throw service_error("translation client: libcurl could not create a connection handle");
-    CURLSH* share = static_cast<CURLSH*>(share_.get());
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(static_cast<CURLSH*>(share_.get()), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    // One kept connection: a fresh one replaces it rather than waiting beside it.
+    curl_multi_setopt(static_cast<CURLM*>(multi_.get()), CURLMOPT_MAXCONNECTS, 1L);
     CURL* curl = static_cast<CURL*>(template_.get());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
@@ -176,8 +181,6 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, max_idle_seconds);
-    // One kept connection: a fresh one replaces it rather than waiting beside it.
-    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (use_system_certificate_store())
@@ -188,6 +191,29 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
 }
 
 curl_session::~curl_session() = default;
+
+// Runs one transfer in the session's multi handle to its end, within the request's time-out.
+int curl_session::perform(void* easy)
+{
+    CURLM* multi = static_cast<CURLM*>(multi_.get());
+    CURL* curl = static_cast<CURL*>(easy);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode code = CURLE_OUT_OF_MEMORY;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            code = message->data.result;
+    }
+    curl_multi_remove_handle(multi, curl);
+    return static_cast<int>(code);
+}
 
 http_response curl_session::request(const std::string& url, const std::string& form_body, size_t max_body_bytes,
                                     bool fresh_connection)
@@ -216,7 +242,7 @@ http_response curl_session::request(const std::string& url, const std::string& f
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form_body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_body.c_str());
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const auto code = static_cast<CURLcode>(perform(curl));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     long new_connections = 0;
     curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);

@@ -33,9 +33,9 @@ class curl_library;
 
 // The client's libcurl transfers over one kept-alive connection for the session's life. libcurl frames the
 // requests, decodes the answers and checks a kept connection before it reuses it. The options are set once on a
-// template handle; each request runs on a copy of it, and the copies share the connection, name lookups and TLS
-// sessions. A copy starts with no state of an earlier answer: libcurl 7.88 reads freed memory when an answer's
-// first header line is a folded one on a handle that carried an earlier answer.
+// template handle; each request runs on a copy of it in one multi handle, which keeps the connection and the name
+// lookups for the next copy. A copy starts with no state of an earlier answer: libcurl 7.88 reads and reallocates
+// freed memory when an answer's first header line is a folded one on a handle that carried an earlier answer.
 class curl_session
 {
 public:
@@ -53,6 +53,9 @@ public:
                           bool fresh_connection);
 
 private:
+    // libcurl's CURLcode for one transfer run to its end.
+    int perform(void* easy);
+
     struct handle_deleter
     {
         void operator()(void* handle) const;
@@ -61,8 +64,13 @@ private:
     {
         void operator()(void* share) const;
     };
+    struct multi_deleter
+    {
+        void operator()(void* multi) const;
+    };
     std::shared_ptr<curl_library> library_;
-    std::unique_ptr<void, share_deleter> share_;
+    std::unique_ptr<void, share_deleter> share_;     // TLS sessions, for a new connection to resume
+    std::unique_ptr<void, multi_deleter> multi_;     // the kept connection; after share_: it goes first
     std::unique_ptr<void, handle_deleter> template_; // the options every request starts from
     bool answered_before_ = false; // a connection kept from an earlier answer may be reused
 };
