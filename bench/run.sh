@@ -86,17 +86,20 @@ for deck in deck deck200; do
 done
 
 echo "== whole job against a fake that answers after 5 ms: 2 slides, 200 runs and the name, 201 requests"
+# The sum of the answer times as a client on this machine sees them: 201 bare requests to the same fake (its
+# 5 ms sleeps and the wake-ups around them), beside the nominal 201 x 5 ms.
 "$build/bench/pptx_cycle" generate "$work/deck2.pptx" 2
 for _ in $(seq "$repeats"); do
+    answers=$(taskset -c 1 "$build/bench/client_requests" "$(cat "$work/slow.url")" 201 | awk '{ print $4 }')
     /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
         --service "$(cat "$work/slow.url")" "$work/deck2.pptx" >/dev/null
     seconds=$(cat "$work/time")
-    echo "velmora-headless  seconds $seconds  of the answer times $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (201 * 0.005) }')"
+    echo "velmora-headless  seconds $seconds  answer times $answers s  ratio $(awk -v s="$seconds" -v a="$answers" 'BEGIN { printf "%.3f", s / a }')  of the nominal $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (201 * 0.005) }')"
     if [ -f "$peer" ] && /usr/bin/python3 -c "import lxml" 2>/dev/null; then
         /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 /usr/bin/python3 "$peer" "$work/deck2.pptx" \
             "$work/peer-out.pptx" "$(cat "$work/slow-peer.url")" auto zh-cn >/dev/null
         seconds=$(cat "$work/time")
-        echo "peer              seconds $seconds  of the answer times $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (200 * 0.005) }')"
+        echo "peer              seconds $seconds  ratio $(awk -v s="$seconds" -v a="$answers" 'BEGIN { printf "%.3f", s / a }')  of the nominal $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (200 * 0.005) }')"
     fi
 done
 
