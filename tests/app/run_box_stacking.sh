@@ -29,13 +29,21 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# The display answers before the window manager is started: on a loaded machine openbox has been seen to find
+# no display a moment after Xvfb named it. Then openbox gets three tries.
+for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
 export HOME="$work" XDG_CONFIG_HOME="$work/config"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "openbox did not start (attempt $attempt):"
+    cat "$work/openbox.log"
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start:"; cat "$work/openbox.log"; exit 1; }
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "Xvfb said:"; cat "$work/xvfb.log"; exit 1; }
 
 QT_QPA_PLATFORM=xcb timeout 60 "$tool" ${screenshot:+"$screenshot"}

@@ -269,6 +269,7 @@ window)
     trap 'wineserver -k 2>/dev/null; kill $fake $xvfb $openbox 2>/dev/null' EXIT
     for _ in $(seq 100); do [ -s "$work/display" ] && [ -s "$work/flow.port" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -1 "$work/display")"
+    for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
     openbox >"$work/openbox.log" 2>&1 &
     openbox=$!
     : >"$work/flow.log"
