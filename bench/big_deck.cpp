@@ -71,7 +71,8 @@ void write_memory_deck(const std::string& path, const std::string& kind, int sli
             slide_parts.push_back(slide_xml(text_box("<a:p>" + run_xml("before") + "</a:p>") + flood));
     } else if (kind == "long") {
         // One run to translate, and the slide's bulk in a description: the whole slide is written again.
-        std::string shapes = text_box("<a:p>" + run_xml("hello") + "</a:p>") + R"(<p:sp><p:nvSpPr><p:cNvPr id="9" name="big" descr=")";
+        std::string shapes =
+            text_box("<a:p>" + run_xml("hello") + "</a:p>") + R"(<p:sp><p:nvSpPr><p:cNvPr id="9" name="big" descr=")";
         shapes.append(bytes, 'w');
         shapes += R"("/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>)";
         slide_parts.push_back(slide_xml(shapes));

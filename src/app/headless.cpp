@@ -1,9 +1,9 @@
 // velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
 #include "console.hpp"
 #include "language_table.hpp"
+#include "platform.hpp"
 #include "printable.hpp"
 #include "translation_client.hpp"
-#include "platform.hpp"
 #include "wiring.hpp"
 
 #include <algorithm>

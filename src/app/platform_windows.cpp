@@ -19,8 +19,7 @@ std::string system_login_name()
     return wide_to_utf8(name);
 }
 
-std::string dialog_start_folder(const std::function<std::string()>& login_name,
-                                const std::function<std::string()>&)
+std::string dialog_start_folder(const std::function<std::string()>& login_name, const std::function<std::string()>&)
 {
     return "C:/Users/" + login_name() + "/Documents";
 }

@@ -90,4 +90,3 @@ void use_utf8_console()
 }
 
 } // namespace velmora
-

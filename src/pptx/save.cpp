@@ -215,8 +215,7 @@ void remove_stale_temporaries(const fs::path& target)
          entry.increment(error)) {
         const std::string name = entry->path().filename().u8string();
         if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0 ||
-            !ends_with(name, ".tmp") ||
-            name.find_first_not_of("0123456789abcdef", prefix.size()) != prefix.size() + 6)
+            !ends_with(name, ".tmp") || name.find_first_not_of("0123456789abcdef", prefix.size()) != prefix.size() + 6)
             continue;
         std::error_code ignored;
         if (entry->is_regular_file(ignored) && now - entry->last_write_time(ignored) > std::chrono::minutes(10))
@@ -271,7 +270,8 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
     adjust_package(editor, deck, utf8_path, edited);
 
     if (zip_close(archive.get()) != 0)
-        throw pptx_error("save: cannot build the package for " + in_quotes(utf8_path) + ": " + zip_strerror(archive.get()));
+        throw pptx_error("save: cannot build the package for " + in_quotes(utf8_path) + ": " +
+                         zip_strerror(archive.get()));
     (void)archive.release(); // zip_close freed it
     write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
 }

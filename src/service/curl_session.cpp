@@ -259,9 +259,9 @@ http_response curl_session::request(const std::string& url, const std::string& f
                                    ? transport_failure::unreachable
                                    : failure_of(code, header_bytes > 0 || !response.body.empty());
             if (response.failure == transport_failure::unreadable)
-                response.transport_error = (code == CURLE_UNSUPPORTED_PROTOCOL ? "the answer is not HTTP ("
-                                                                                : "the answer is damaged (") +
-                                           response.transport_error + ")";
+                response.transport_error =
+                    (code == CURLE_UNSUPPORTED_PROTOCOL ? "the answer is not HTTP (" : "the answer is damaged (") +
+                    response.transport_error + ")";
         }
         return response;
     }

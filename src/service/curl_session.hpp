@@ -25,7 +25,7 @@ struct http_response
     std::string body;
     std::string location;
     std::string retry_after;
-    bool too_large = false;        // the body outgrew the limit and was cut off
+    bool too_large = false;         // the body outgrew the limit and was cut off
     bool reused_connection = false; // the exchange went over a connection that had already carried an answer
 };
 
@@ -72,7 +72,7 @@ private:
     std::unique_ptr<void, share_deleter> share_;     // TLS sessions, for a new connection to resume
     std::unique_ptr<void, multi_deleter> multi_;     // the kept connection; after share_: it goes first
     std::unique_ptr<void, handle_deleter> template_; // the options every request starts from
-    bool answered_before_ = false; // a connection kept from an earlier answer may be reused
+    bool answered_before_ = false;                   // a connection kept from an earlier answer may be reused
 };
 
 // Percent-encodes every byte that is not unreserved (RFC 3986), as a query value or form field needs.

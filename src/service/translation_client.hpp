@@ -15,7 +15,6 @@ struct service_error : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-
 // How the web client talks to the service. Only the program's entry points and tests set these.
 struct web_client_options
 {

@@ -166,11 +166,13 @@ attempt classify(const http_response& response, size_t limit, const std::string&
     case transport_failure::lost:
         return {outcome::transient, "could not reach the translation service: " + response.transport_error, {}, true};
     case transport_failure::unreachable:
-        return {outcome::failed_for_good, "could not reach the translation service: " + response.transport_error,
-                {}, true};
+        return {
+            outcome::failed_for_good, "could not reach the translation service: " + response.transport_error, {}, true};
     case transport_failure::unreadable:
-        return {outcome::failed_now, "could not read the translation service's answer: " + response.transport_error,
-                {}, true};
+        return {outcome::failed_now,
+                "could not read the translation service's answer: " + response.transport_error,
+                {},
+                true};
     }
     const long status = response.status;
     const std::string code = std::to_string(status);

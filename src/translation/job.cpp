@@ -1,6 +1,6 @@
 #include "job.hpp"
-#include "language_table.hpp"
 #include "error_text.hpp"
+#include "language_table.hpp"
 #include "printable.hpp"
 #include "utf8.hpp"
 

@@ -142,8 +142,9 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
     EXPECT_EQ(result.status, 3) << "saved, with runs left untranslated: " << result.err;
     const std::string warning = "警告:4 处文本翻译失败,已保留原文 (the translation service blocked this network for "
                                 "unusual traffic (HTTP 429); try again later)";
-    EXPECT_NE(result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + warning + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + warning + "\n"),
+        std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("成功!"), std::string::npos) << "never success alone";
     EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")),

@@ -543,8 +543,7 @@ TEST(web_translator, bytes_after_an_answer_are_never_taken_for_the_next_one)
         {"after a 204", 0ms, true},
     };
     const std::string body = echo_body("INJECTED");
-    const std::string stray =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (const auto& row : rows) {
         fake_service service([&](const http_request& request, http_answer& response) {
             echo(request, response);

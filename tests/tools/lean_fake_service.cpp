@@ -1,9 +1,9 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
 // After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method,
-// target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS milliseconds, as a real
-// service takes its time; --answer-bytes N answers N bytes of translation whatever the run's text. Prints its port as its
-// first line.
+// target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS
+// milliseconds, as a real service takes its time; --answer-bytes N answers N bytes of translation whatever the run's
+// text. Prints its port as its first line.
 //   lean_fake_service [--port N] [--fail-after N] [--log FILE] [--delay MS] [--answer-bytes N]
 #include "test_http_server.hpp"
 

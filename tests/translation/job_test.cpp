@@ -114,7 +114,8 @@ TEST_F(job_test, the_warning_escapes_control_characters_of_the_reason)
 {
     testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
     job.answer = [](const std::string&) -> std::string {
-        throw translation_error("not JSON (\x1b[2J\x1b]0;owned\x07\xc2\x9b" "31m)");
+        throw translation_error("not JSON (\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+                                "31m)");
     };
     process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
     EXPECT_NE(job.console.str().find("(not JSON (\\x1b[2J\\x1b]0;owned\\x07\\x9b31m))\n"), std::string::npos)
