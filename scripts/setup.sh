@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev qt6-translations-l10n
     libzip-dev zipcmp zipmerge ziptool
     libpugixml-dev libdeflate-dev
-    libcurl4-openssl-dev ca-certificates zlib1g-dev librsvg2-bin
+    libcurl4-openssl-dev ca-certificates zlib1g-dev librsvg2-bin libicu-dev
     nlohmann-json3-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev

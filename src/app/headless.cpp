@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     try {
         velmora::job_context job;
         velmora::use_system_services(job);
+        velmora::report_pauses(options);
         job.translate = velmora::make_web_translator(options);
         job.source_name = [&source] { return source; };
         job.target_name = [&target] { return target; };

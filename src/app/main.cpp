@@ -19,6 +19,7 @@ velmora::web_client_options service_options()
     velmora::web_client_options options;
     if (const char* service = std::getenv("VELMORA_SERVICE"); service && *service)
         options.base_url = service;
+    velmora::report_pauses(options);
     return options;
 }
 

@@ -2,6 +2,8 @@
 
 #include "job.hpp"
 #include "powerpoint.hpp"
+#include "printable.hpp"
+#include "translation_client.hpp"
 
 #include <iostream>
 
@@ -16,6 +18,17 @@ inline void use_system_services(job_context& job)
     };
     job.delete_file = delete_file;
     job.console = std::cout;
+}
+
+// The client tells the console when requests pause: the job then slows down, and the user sees why.
+inline void report_pauses(web_client_options& options)
+{
+    options.on_pause = [](std::chrono::milliseconds pause, const std::string& failure) {
+        std::cout << "requests to the translation service paused for "
+                  << std::chrono::duration_cast<std::chrono::seconds>(pause).count()
+                  << " s: two texts in a row failed (" << printable(failure) << ")\n"
+                  << std::flush;
+    };
 }
 
 } // namespace velmora

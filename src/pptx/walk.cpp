@@ -138,10 +138,29 @@ std::vector<run> runs(const text_frame& frame, pugi::xml_node paragraph)
     return result;
 }
 
+namespace {
+
+bool is_character_data(pugi::xml_node node)
+{
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// All character data of an a:t in order: a comment, a processing instruction or a CDATA section may split it.
+std::string character_data(pugi::xml_node text)
+{
+    std::string all;
+    for (pugi::xml_node child = text.first_child(); child; child = child.next_sibling()) {
+        if (is_character_data(child))
+            all += child.value();
+    }
+    return all;
+}
+
+} // namespace
+
 std::string run_text(const run& r)
 {
-    pugi::xml_node text = child_element(r.node, ns::dml, "t");
-    return decode_run_text(text.text().get());
+    return decode_run_text(character_data(child_element(r.node, ns::dml, "t")));
 }
 
 void set_run_text(const run& r, const std::string& value)
@@ -158,21 +177,20 @@ void set_run_text(const run& r, const std::string& value)
             refuse();
     }
     const std::string encoded = encode_run_text(value);
-    if (std::strcmp(text.text().get(), encoded.c_str()) == 0)
+    if (character_data(text) == encoded)
         return;
-    // Set the character data alone; any other child of a:t is not ours to drop.
-    pugi::xml_node data = text.first_child();
-    while (data && data.type() != pugi::node_pcdata && data.type() != pugi::node_cdata)
-        data = data.next_sibling();
-    if (!data)
-        data = text.append_child(pugi::node_pcdata);
-    if (!data || !data.set_value(encoded.c_str()))
+    // The whole text goes into one piece of character data; the old pieces, and the comments and processing
+    // instructions between them, go. It is added before the old pieces are removed, so a failure keeps the text.
+    pugi::xml_node data = text.append_child(pugi::node_pcdata);
+    if (!data || !data.set_value(encoded.c_str())) {
+        text.remove_child(data);
         refuse();
-    for (pugi::xml_node extra = data.next_sibling(); extra;) {
-        pugi::xml_node next = extra.next_sibling();
-        if (extra.type() == pugi::node_pcdata || extra.type() == pugi::node_cdata)
-            text.remove_child(extra);
-        extra = next;
+    }
+    for (pugi::xml_node old = text.first_child(); old != data;) {
+        pugi::xml_node next = old.next_sibling();
+        if (is_character_data(old) || old.type() == pugi::node_comment || old.type() == pugi::node_pi)
+            text.remove_child(old);
+        old = next;
     }
     r.part->changed = true;
 }

@@ -251,11 +251,10 @@ http_response curl_session::request(const std::string& url, const std::string& f
         if (!response.too_large) {
             response.transport_error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
             long header_bytes = 0;
-            long proxy_status = 0;
             curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header_bytes);
-            curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxy_status);
+            curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &response.proxy_status);
             // A proxy that refuses the tunnel keeps the service out of reach.
-            response.failure = proxy_status != 0 && proxy_status != 200
+            response.failure = response.proxy_status != 0 && response.proxy_status != 200
                                    ? transport_failure::unreachable
                                    : failure_of(code, header_bytes > 0 || !response.body.empty());
             if (response.failure == transport_failure::unreadable)

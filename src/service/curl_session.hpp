@@ -22,6 +22,7 @@ struct http_response
     transport_failure failure = transport_failure::none;
     std::string transport_error;
     long status = 0;
+    long proxy_status = 0; // the proxy's answer to the CONNECT of a tunnel; 0 without one
     std::string body;
     std::string location;
     std::string retry_after;

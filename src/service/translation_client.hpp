@@ -3,6 +3,7 @@
 #include "translate_function.hpp"
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ struct web_client_options
         std::chrono::milliseconds(1000), std::chrono::milliseconds(3000), std::chrono::milliseconds(7000)};
     // A Retry-After header is honoured up to this long.
     std::chrono::milliseconds retry_after_cap{std::chrono::seconds(30)};
-    // After a request failed for good, later requests fail at once for this long; then one probes the service.
+    // After two texts in a row failed for a reason not their own, requests pause this long; then one probes the
+    // service, and each later text waits out the pause again as long as the probes fail.
     std::chrono::milliseconds cool_down{std::chrono::seconds(30)};
+    // Told when requests pause, how long, and after which failure (the console shows it).
+    std::function<void(std::chrono::milliseconds pause, const std::string& failure)> on_pause;
 };
 
 // The client of the keyless web endpoint: one kept-alive connection for the client's whole life. Its

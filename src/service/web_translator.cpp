@@ -1,6 +1,8 @@
 #include "curl_session.hpp"
+#include "printable.hpp"
 #include "system_settings.hpp"
 #include "translation_client.hpp"
+#include "unicode_form.hpp"
 #include "utf8.hpp"
 
 #include <nlohmann/json.hpp>
@@ -83,26 +85,80 @@ std::vector<std::string> split_long_text(const std::string& text)
     return pieces;
 }
 
-// The text with every blank and control character left out: the service drops blanks around sentences.
-std::string without_blanks(const std::string& text)
+// Whether a character is a blank as a service may give it: ASCII white space, NBSP and the other Unicode spaces.
+bool is_blank(uint32_t code)
 {
-    std::string kept;
-    kept.reserve(text.size());
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) > ' ')
-            kept += c;
+    return code == ' ' || (code >= '\t' && code <= '\r') || code == 0x85 || code == 0xA0 || code == 0x1680 ||
+           (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 || code == 0x202F ||
+           code == 0x205F || code == 0x3000;
+}
+
+// A text as an echo of it is compared: in composed form, each run of blanks one " ", none at the ends. A service
+// may change the form and the kind of blank; a blank between words it keeps, so that one still counts.
+std::string echo_key(const std::string& text)
+{
+    const std::string composed = composed_form(text);
+    std::string key;
+    bool blank_before = false;
+    for (size_t at = 0; at < composed.size();) {
+        uint32_t code = 0;
+        size_t length = utf8_sequence(composed, at, &code);
+        if (length == 0) {
+            length = 1; // a stray byte stands for itself
+            code = 0xFFFD;
+        }
+        if (!is_blank(code)) {
+            if (blank_before && !key.empty())
+                key += ' ';
+            key.append(composed, at, length);
+            blank_before = false;
+        } else {
+            blank_before = true;
+        }
+        at += length;
     }
-    return kept;
+    return key;
+}
+
+// Whether the originals that an answer echoes, segment by segment, are the text sent. A blank between two
+// sentences may be missing where the service cut the text into segments; any other difference is another text.
+bool echoes_text(const std::vector<std::string>& originals, const std::string& text)
+{
+    const std::string sent = echo_key(text);
+    size_t at = 0;
+    for (const auto& original : originals) {
+        const std::string piece = echo_key(original);
+        if (piece.empty())
+            continue;
+        if (at > 0 && at < sent.size() && sent[at] == ' ')
+            ++at;
+        if (sent.compare(at, piece.size(), piece) != 0)
+            return false;
+        at += piece.size();
+    }
+    return at == sent.size();
+}
+
+std::string first_chars(const std::string& text, size_t count)
+{
+    size_t end = 0;
+    for (size_t chars = 0; end < text.size() && chars < count; ++chars) {
+        ++end;
+        while (end < text.size() && is_continuation_byte(text[end]))
+            ++end;
+    }
+    return end < text.size() ? text.substr(0, end) + "..." : text;
 }
 
 struct translation_answer
 {
     std::string translation;
-    bool for_other_text = false; // the originals it echoes are not the text that was sent
+    std::string refusal; // why the answer is not taken for this text: it echoes another text, or none
 };
 
-// Joins element 0 of every segment; a null segment list is an empty translation. Element 1 of a segment echoes
-// the original, which tells an answer to this text from one meant for another request.
+// Joins element 0 of every segment; a null segment list is an empty translation, which only a blank text gets.
+// Element 1 of a segment echoes the original: an answer is taken only for the text it echoes, so that an answer
+// meant for another request never lands on this one.
 translation_answer parse_answer(const std::string& body, const std::string& text)
 {
     auto root = nlohmann::json::parse(body, nullptr, false);
@@ -112,14 +168,17 @@ translation_answer parse_answer(const std::string& body, const std::string& text
     if (!root.is_array() || root.empty())
         throw service_error("the service's answer is not a translation (unexpected JSON shape)");
     const auto& segments = root[0];
-    if (segments.is_null())
-        return {};
+    const bool blank_text = echo_key(text).empty();
+    if (segments.is_null()) {
+        if (blank_text)
+            return {};
+        return {{}, "the service's answer holds no translation and echoes no text: not taken for this one"};
+    }
     if (!segments.is_array())
         throw service_error("the service's answer is not a translation (unexpected JSON shape)");
     translation_answer answer;
-    std::string originals;
+    std::vector<std::string> originals;
     bool any_text = false;
-    bool any_original = false;
     for (const auto& segment : segments) {
         if (!segment.is_array() || segment.empty())
             continue;
@@ -127,15 +186,20 @@ translation_answer parse_answer(const std::string& body, const std::string& text
             answer.translation += segment[0].get<std::string>();
             any_text = true;
         }
-        if (segment.size() > 1 && segment[1].is_string()) {
-            originals += segment[1].get<std::string>();
-            any_original = true;
-        }
+        if (segment.size() > 1 && segment[1].is_string())
+            originals.push_back(segment[1].get<std::string>());
     }
     // Segments without one string among them are no translation: "()" must not stand in for one.
     if (!any_text)
         throw service_error("the service's answer holds no translated text (unexpected JSON shape)");
-    answer.for_other_text = any_original && without_blanks(originals) != without_blanks(text);
+    if (originals.empty() && !blank_text)
+        answer.refusal = "the service's answer echoes no text: not taken for this one";
+    else if (!echoes_text(originals, text)) {
+        std::string echoed;
+        for (const auto& original : originals)
+            echoed += original;
+        answer.refusal = "the service's answer is for another text (\"" + first_chars(echoed, 40) + "\"): not taken";
+    }
     return answer;
 }
 
@@ -160,6 +224,11 @@ attempt classify(const http_response& response, size_t limit, const std::string&
     if (response.too_large)
         return {outcome::failed_now, "the translation service's answer was larger than " + std::to_string(limit) +
                                          " bytes, far beyond any translation of the text: refused"};
+    // Only a proxy answers 407, to a plain http request as to a tunnel's CONNECT.
+    if (response.status == 407 || response.proxy_status == 407)
+        return {outcome::failed_for_good,
+                "the proxy asks for a user name and password (HTTP 407 Proxy Authentication Required); give them "
+                "in the proxy's address, as http://user:password@proxy:port"};
     switch (response.failure) {
     case transport_failure::none:
         break;
@@ -179,7 +248,9 @@ attempt classify(const http_response& response, size_t limit, const std::string&
     if (status == 200) {
         try {
             translation_answer answer = parse_answer(response.body, text);
-            return {outcome::answered, std::move(answer.translation), {}, answer.for_other_text};
+            if (!answer.refusal.empty())
+                return {outcome::failed_now, std::move(answer.refusal), {}, true};
+            return {outcome::answered, std::move(answer.translation)};
         } catch (const std::exception& e) {
             return {outcome::failed_now, e.what()};
         }
@@ -226,10 +297,10 @@ public:
 private:
     std::string translate_piece(const std::string& text, const std::string& source, const std::string& target)
     {
-        const bool probing = cooling_down_since_failure_;
-        if (probing && clock_type::now() < cool_until_)
-            throw service_error(last_failure_ + " (requests paused after that failure; the service is tried "
-                                                "again shortly)");
+        // While the service is judged down, each request waits out the rest of the pause and then probes it once.
+        const bool probing = service_down_;
+        if (probing)
+            std::this_thread::sleep_until(paused_until_);
         std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + percent_encode(source) +
                           "&tl=" + percent_encode(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
         std::string encoded = percent_encode(text);
@@ -239,49 +310,65 @@ private:
         else
             body = "q=" + encoded;
 
-        // A probe after a cool-down gets one attempt: a service still down is not hammered.
         const size_t retries = probing ? 0 : options_.retry_pauses.size();
+        size_t sent = 0;
         for (size_t tries = 0;; ++tries) {
-            attempt result = exchange(url, body, text);
-            if (result.kind == outcome::answered) {
-                cooling_down_since_failure_ = false;
-                return result.text;
-            }
-            if (result.kind == outcome::failed_now)
+            attempt result = exchange(url, body, text, sent);
+            if (result.kind == outcome::answered || result.kind == outcome::failed_now) {
+                // The service answered: whatever was wrong with this text, it is up.
+                failed_before_ = false;
+                service_down_ = false;
+                if (result.kind == outcome::answered)
+                    return result.text;
                 throw service_error(result.text);
+            }
             if (result.kind == outcome::transient && tries < retries) {
                 auto pause =
                     std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
                 std::this_thread::sleep_for(pause);
                 continue;
             }
-            if (result.kind == outcome::transient && retries > 0)
-                result.text += " after " + std::to_string(retries + 1) + " attempts";
-            last_failure_ = result.text;
-            cooling_down_since_failure_ = true;
-            cool_until_ = clock_type::now() + options_.cool_down;
+            if (sent > 1)
+                result.text += " after " + std::to_string(sent) + " attempts";
+            judge_service(result.text);
             throw service_error(result.text);
         }
     }
 
+    // One text that fails may be the text's fault (one the service chokes on); two in a row are the service's.
+    // Then requests pause, and each later one waits out the pause before it tries the service again.
+    void judge_service(const std::string& failure)
+    {
+        if (failed_before_ || service_down_) {
+            service_down_ = true;
+            paused_until_ = clock_type::now() + options_.cool_down;
+            if (options_.on_pause)
+                options_.on_pause(options_.cool_down, failure);
+        }
+        failed_before_ = true;
+    }
+
     // One request and its answer. A kept connection that fails the exchange is no verdict on the service (a
     // network change, a NAT box or proxy that forgot it, stray bytes of an earlier answer): the request goes once
-    // more on a new connection, whose outcome counts.
-    attempt exchange(const std::string& url, const std::string& body, const std::string& text)
+    // more on a new connection, whose outcome counts. sent counts the requests that went out.
+    attempt exchange(const std::string& url, const std::string& body, const std::string& text, size_t& sent)
     {
         const size_t limit = answer_limit(text);
         const http_response response = session_.request(url, body, limit, false);
+        ++sent;
         attempt result = classify(response, limit, text);
-        if (result.blame_connection && response.reused_connection)
+        if (result.blame_connection && response.reused_connection) {
             result = classify(session_.request(url, body, limit, true), limit, text);
+            ++sent;
+        }
         return result;
     }
 
     web_client_options options_;
     curl_session session_;
-    bool cooling_down_since_failure_ = false;
-    clock_type::time_point cool_until_{};
-    std::string last_failure_;
+    bool failed_before_ = false; // the last text failed for a reason not its own
+    bool service_down_ = false;  // two texts in a row did
+    clock_type::time_point paused_until_{};
 };
 
 } // namespace

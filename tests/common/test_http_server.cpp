@@ -257,6 +257,12 @@ void test_http_server::serve(long long client_handle, int connection)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return;
         }
+        if (answer.reset) {
+            linger abort_on_close{1, 0};
+            setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort_on_close),
+                       sizeof abort_on_close);
+            return;
+        }
         std::string response = answer.raw;
         if (response.empty()) {
             response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +

@@ -37,6 +37,7 @@ struct http_answer
     std::string raw;      // when set, sent as it stands instead of an answer made of the fields above
     bool hang_up = false; // close the connection after this answer, without saying so
     bool silent = false;  // never answer and never close: a connection a network change left dead
+    bool reset = false;   // answer nothing and reset the connection
     std::string stray;    // sent after the answer, after stray_delay, as a service gone wrong might
     std::chrono::milliseconds stray_delay{0};
     std::chrono::milliseconds pace{0}; // the pause between the pieces of an endless answer

@@ -431,6 +431,34 @@ TEST_F(package_test, utf16_pairs_escaped_half_by_half_read_as_one_character)
     }
 }
 
+TEST_F(package_test, a_run_split_by_comments_or_cdata_is_read_and_written_whole)
+{
+    struct case_row
+    {
+        std::string stored, read;
+    };
+    const std::vector<case_row> rows = {
+        {"Hello <!--c-->world", "Hello world"},
+        {"Price <![CDATA[< 10 & > 5]]> euros", "Price < 10 & > 5 euros"},
+        {"a<?pi x?>b<!--c--><![CDATA[c]]>d", "abcd"},
+        {"<![CDATA[]]>only<!---->", "only"},
+    };
+    for (const auto& row : rows) {
+        velmora::testing::write_deck(path("split.pptx"),
+                                     {slide_xml(text_box("<a:p><a:r><a:t>" + row.stored + "</a:t></a:r></a:p>"))});
+        {
+            presentation deck = load_presentation(path("split.pptx"));
+            const auto frame = *shape_text_frame(top_level_shapes(slides(deck)[0])[0]);
+            const run r = runs(frame, paragraphs(frame)[0])[0];
+            EXPECT_EQ(run_text(r), row.read) << row.stored;
+            set_run_text(r, run_text(r) + "(T)");
+            save_presentation(std::move(deck), path("split_T.pptx"));
+        }
+        presentation copy = load_presentation(path("split_T.pptx"));
+        EXPECT_EQ(texts_of(copy), std::vector<std::string>{row.read + "(T)"}) << row.stored;
+    }
+}
+
 TEST_F(package_test, part_names_compare_without_ascii_case_and_keep_other_bytes)
 {
     // The main part has a non-ASCII name; the content types name it in other ASCII case.

@@ -113,26 +113,28 @@ TEST(web_translator, joins_the_segments_of_real_answers)
 {
     struct case_row
     {
+        std::string text;
         std::string body;
         std::string expected;
     };
     const std::vector<case_row> rows = {
-        {R"([[["Primero. ","First.",null,null,1],["Segundo.","Second.",null,null,1]],null,"en"])", "Primero. Segundo."},
-        {R"([[["línea uno\n","line one\n",null,null,1],[null,"x"],["línea dos","line two"]],null,"en"])",
+        {"First. Second.", R"([[["Primero. ","First. ",null,null,1],["Segundo.","Second.",null,null,1]],null,"en"])",
+         "Primero. Segundo."},
+        {"line one\nline two", R"([[["línea uno\n","line one\n",null,null,1],[null,null,"lain wan"],["línea dos","line two"]],null,"en"])",
          "línea uno\nlínea dos"},
-        {"[[[\"我只想在你心中发火\",\"I "
+        {"I just", "[[[\"我只想在你心中发火\",\"I "
          "just\",null,null,3,null,null,[[]\n]\n,[[[\"b3ad\",\"en_zh.md\"]\n]\n]\n]\n]\n,null,"
          "\"en\",null,null,null,1.0,[]\n,[[\"en\"]\n,null,[1.0]\n,[\"en\"]\n]\n]",
          "我只想在你心中发火"},
-        {R"([[["\u003cb\u003e 😀 שלום","x"]],null,"en"])", "<b> 😀 שלום"},
-        {R"([null,null,"en",null,null,null,0,[],[["en"],null,[0],["en"]]])", ""},
+        {"x", R"([[["\u003cb\u003e 😀 שלום","x"]],null,"en"])", "<b> 😀 שלום"},
+        {" ", R"([null,null,"en",null,null,null,0,[],[["en"],null,[0],["en"]]])", ""},
     };
     std::string body;
     fake_service service([&](const http_request&, http_answer& response) { answer_json(response, body); });
     auto translate = make_web_translator(quick(service));
     for (const auto& row : rows) {
         body = row.body;
-        EXPECT_EQ(translate("some text", "auto", "zh-cn"), row.expected) << row.body;
+        EXPECT_EQ(translate(row.text, "auto", "zh-cn"), row.expected) << row.body;
     }
     const http_request request = service.last();
     EXPECT_EQ(request.param("client"), "gtx");
@@ -385,61 +387,6 @@ TEST(web_translator, an_endless_or_oversized_answer_fails_that_request_alone)
     EXPECT_EQ(service.requests(), 2);
 }
 
-TEST(web_translator, pauses_after_a_lasting_failure_then_probes_once)
-{
-    bool blocked = true;
-    fake_service service([&](const http_request& request, http_answer& response) {
-        if (blocked) {
-            response.status = 429;
-            response.set_content("Our systems have detected unusual traffic", "text/html");
-            return;
-        }
-        echo(request, response);
-    });
-    auto translate = make_web_translator(quick(service));
-    EXPECT_NE(failure_of(translate).find("unusual traffic"), std::string::npos);
-    for (int i = 0; i < 50; ++i)
-        EXPECT_NE(failure_of(translate).find("requests paused"), std::string::npos);
-    EXPECT_EQ(service.requests(), 1) << "the cool-down does not contact the service";
-
-    std::this_thread::sleep_for(350ms);
-    EXPECT_NE(failure_of(translate).find("unusual traffic"), std::string::npos);
-    EXPECT_EQ(service.requests(), 2) << "one probe, not retried";
-
-    std::this_thread::sleep_for(350ms);
-    blocked = false;
-    EXPECT_EQ(translate("back", "en", "fr"), "<back>");
-    EXPECT_EQ(translate("again", "en", "fr"), "<again>");
-    EXPECT_EQ(service.requests(), 4);
-}
-
-TEST(web_translator, a_service_that_dies_midway_ends_thousands_of_requests_in_seconds)
-{
-    int calls = 0;
-    fake_service service([&](const http_request& request, http_answer& response) {
-        if (++calls > 20) {
-            response.status = 503;
-            return;
-        }
-        echo(request, response);
-    });
-    web_client_options options = quick(service);
-    options.cool_down = std::chrono::seconds(30);
-    auto translate = make_web_translator(options);
-    const auto started = std::chrono::steady_clock::now();
-    int failures = 0;
-    for (int i = 0; i < 6000; ++i) {
-        try {
-            translate("run " + std::to_string(i), "en", "fr");
-        } catch (const service_error&) {
-            ++failures;
-        }
-    }
-    EXPECT_EQ(failures, 5980);
-    EXPECT_EQ(calls, 24) << "one request and its three retries, then the cool-down";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-}
-
 TEST(web_translator, a_stalled_answer_a_closed_port_or_a_wrong_address_fails_in_bounded_time)
 {
     fake_service stalled([](const http_request&, http_answer& response) {
@@ -464,11 +411,11 @@ TEST(web_translator, a_stalled_answer_a_closed_port_or_a_wrong_address_fails_in_
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
-// Translates n0 to n5 one after the other; each result is the translation, or "failed: " and the reason.
-std::vector<std::string> translate_six(const translate_function& translate)
+// Translates n0 to n<count - 1> one after the other; each result is the translation, or "failed: " and the reason.
+std::vector<std::string> translate_all(const translate_function& translate, int count = 6)
 {
     std::vector<std::string> results;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < count; ++i) {
         try {
             results.push_back(translate("n" + std::to_string(i), "en", "de"));
         } catch (const service_error& error) {
@@ -478,6 +425,15 @@ std::vector<std::string> translate_six(const translate_function& translate)
     return results;
 }
 
+// "Y" for each run translated as the echo fake answers it, "N" for each that failed.
+std::string translated_mask(const std::vector<std::string>& results)
+{
+    std::string mask;
+    for (size_t i = 0; i < results.size(); ++i)
+        mask += results[i] == "<n" + std::to_string(i) + ">" ? 'Y' : 'N';
+    return mask;
+}
+
 TEST(web_translator, a_kept_connection_gone_silent_costs_one_time_out_not_the_job)
 {
     fake_service service([](const http_request& request, http_answer& response) {
@@ -485,7 +441,7 @@ TEST(web_translator, a_kept_connection_gone_silent_costs_one_time_out_not_the_jo
         response.silent = request.param("q") == "n2" && request.connection == 1;
     });
     const auto started = std::chrono::steady_clock::now();
-    const auto results = translate_six(make_web_translator(quick(service)));
+    const auto results = translate_all(make_web_translator(quick(service)));
     const auto took = std::chrono::steady_clock::now() - started;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(results[i], "<n" + std::to_string(i) + ">");
@@ -519,7 +475,7 @@ TEST(web_translator, an_odd_answer_fails_its_run_alone)
             response.raw = row.raw;
             response.hang_up = true; // an odd answer's framing leaves the connection unusable
         });
-        const auto results = translate_six(make_web_translator(quick(service)));
+        const auto results = translate_all(make_web_translator(quick(service)));
         for (int i = 0; i < 6; ++i) {
             if (i == 1)
                 EXPECT_NE(results[i].find(row.message), std::string::npos) << row.name << ": " << results[i];
@@ -534,17 +490,21 @@ TEST(web_translator, bytes_after_an_answer_are_never_taken_for_the_next_one)
     struct case_row
     {
         std::string name;
+        std::string stray_body;
         std::chrono::milliseconds delay;
         bool after_a_204;
     };
+    const std::string null_answer = R"([null,null,"en",null,null,null,0,[],[["en"],null,[0],["en"]]])";
     const std::vector<case_row> rows = {
-        {"with the answer", 0ms, false},
-        {"50 ms after it, when the next request is out", 50ms, false},
-        {"after a 204", 0ms, true},
+        {"with the answer", echo_body("INJECTED"), 0ms, false},
+        {"50 ms after it, when the next request is out", echo_body("INJECTED"), 50ms, false},
+        {"after a 204", echo_body("INJECTED"), 0ms, true},
+        {"an answer that echoes nothing (a blank run's)", null_answer, 50ms, false},
+        {"an answer to a text that differs by an inner blank", echo_body("n 2"), 50ms, false},
     };
-    const std::string body = echo_body("INJECTED");
-    const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (const auto& row : rows) {
+        const std::string stray =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(row.stray_body.size()) + "\r\n\r\n" + row.stray_body;
         fake_service service([&](const http_request& request, http_answer& response) {
             echo(request, response);
             if (request.param("q") == "n1" && request.connection == 1) {
@@ -554,7 +514,7 @@ TEST(web_translator, bytes_after_an_answer_are_never_taken_for_the_next_one)
                 response.stray_delay = row.delay;
             }
         });
-        const auto results = translate_six(make_web_translator(quick(service)));
+        const auto results = translate_all(make_web_translator(quick(service)));
         for (int i = 0; i < 6; ++i) {
             if (i == 1 && row.after_a_204)
                 EXPECT_NE(results[i].find("HTTP 204"), std::string::npos) << row.name << ": " << results[i];
@@ -562,6 +522,162 @@ TEST(web_translator, bytes_after_an_answer_are_never_taken_for_the_next_one)
                 EXPECT_EQ(results[i], "<n" + std::to_string(i) + ">") << row.name;
         }
     }
+
+    // A proxy that replays the previous answer on every new connection: no run gets another run's translation.
+    std::string previous;
+    fake_service replaying([&](const http_request& request, http_answer& response) {
+        answer_json(response, echo_body(previous));
+        previous = request.param("q");
+        response.hang_up = true;
+    });
+    EXPECT_EQ(translated_mask(translate_all(make_web_translator(quick(replaying)))), "NNNNNN");
+}
+
+TEST(web_translator, an_answer_is_taken_only_for_the_text_it_echoes)
+{
+    struct case_row
+    {
+        std::string name;
+        std::string text;
+        std::string body;
+        std::string expected; // "refused" when the run keeps its text
+    };
+    const std::vector<case_row> rows = {
+        {"the echo as sent", "n1", echo_body("n1"), "<n1>"},
+        {"NBSP for a blank, decomposed form, blanks at the ends", "café  au lait",
+         R"([[["<x>"," cafe\u0301\u00a0au lait ",null,null,1]],null,"fr"])", "<x>"},
+        {"blanks dropped between sentences", "One.  Two.", R"([[["Uno.","One."],["Dos.","Two."]],null,"en"])",
+         "Uno.Dos."},
+        {"sentences without blanks", "你好。世界", R"([[["Hello. ","你好。"],["World","世界"]],null,"zh-CN"])",
+         "Hello. World"},
+        {"a blank between words missing", "w0 a b", echo_body("w0 ab"), "refused"},
+        {"a blank between words added", "w0 ab", echo_body("w0 a b"), "refused"},
+        {"another text", "n1", echo_body("n2"), "refused"},
+        {"a text that only begins the same", "n1 and more", echo_body("n1"), "refused"},
+        {"no echo", "n1", R"([[["<n1>"]],null,"en"])", "refused"},
+        {"no translation for a text that is not blank", "n1", R"([null,null,"en"])", "refused"},
+        {"no translation for a blank text", " \t ", R"([null,null,"en"])", ""},
+    };
+    std::string body;
+    fake_service service([&](const http_request&, http_answer& response) { answer_json(response, body); });
+    for (const auto& row : rows) {
+        body = row.body;
+        std::string result;
+        try {
+            result = make_web_translator(quick(service))(row.text, "auto", "de"); // a fresh connection each
+        } catch (const service_error& error) {
+            result = error.what();
+            EXPECT_NE(result.find("not taken"), std::string::npos) << row.name << ": " << result;
+            result = "refused";
+        }
+        EXPECT_EQ(result, row.expected) << row.name;
+    }
+}
+
+TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_down_slows_the_job)
+{
+    struct case_row
+    {
+        std::string name;
+        std::function<void(const http_request&, int request_number, http_answer&)> answer;
+        std::string translated; // "Y" per run translated, "N" per run that kept its text
+        int pauses;
+        int waits; // the pauses that a later text waited out
+        std::string message; // in run n2's failure
+    };
+    const auto unusual_traffic = [](http_answer& response) {
+        response.status = 429;
+        response.set_content("Our systems have detected unusual traffic", "text/html");
+    };
+    const std::vector<case_row> rows = {
+        {"one text answered after the time-out",
+         [](const http_request& request, int, http_answer& response) {
+             echo(request, response);
+             response.silent = request.param("q") == "n2";
+         },
+         "YYNYYYYY", 0, 0, "could not reach the translation service"},
+        {"one text answered 503 each time",
+         [](const http_request& request, int, http_answer& response) {
+             echo(request, response);
+             if (request.param("q") == "n2")
+                 response.set_content("busy", "text/html"), response.status = 503;
+         },
+         "YYNYYYYY", 0, 0, "HTTP 503) after 4 attempts"},
+        {"one text answered 503 with Retry-After: 30",
+         [](const http_request& request, int, http_answer& response) {
+             echo(request, response);
+             if (request.param("q") == "n2") {
+                 response.set_content("busy", "text/html"), response.status = 503;
+                 response.headers.emplace_back("Retry-After", "30");
+             }
+         },
+         "YYNYYYYY", 0, 0, "after 4 attempts"},
+        {"one text's connection reset each time",
+         [](const http_request& request, int, http_answer& response) {
+             echo(request, response);
+             if (request.param("q") == "n2")
+                 response.reset = true;
+         },
+         "YYNYYYYY", 0, 0, "could not reach the translation service"},
+        {"one text's answer cut off mid-body",
+         [](const http_request& request, int, http_answer& response) {
+             echo(request, response);
+             if (request.param("q") == "n2")
+                 response.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[[[\"half", response.hang_up = true;
+         },
+         "YYNYYYYY", 0, 0, "after 5 attempts"}, // the first went on the kept connection, then once more on a new one
+        {"blocked for the first four requests",
+         [&](const http_request& request, int number, http_answer& response) {
+             if (number <= 4)
+                 return unusual_traffic(response);
+             echo(request, response);
+         },
+         "NNNNYYYY", 3, 3, "unusual traffic"},
+        {"blocked for good",
+         [&](const http_request&, int, http_answer& response) { unusual_traffic(response); }, "NNNNNNNN", 7,
+         6, "unusual traffic"},
+    };
+    for (const auto& row : rows) {
+        std::atomic<int> requests{0};
+        fake_service service(
+            [&](const http_request& request, http_answer& response) { row.answer(request, ++requests, response); });
+        web_client_options options = quick(service);
+        options.cool_down = 200ms;
+        std::vector<std::chrono::milliseconds> pauses;
+        options.on_pause = [&](std::chrono::milliseconds pause, const std::string&) { pauses.push_back(pause); };
+        const auto started = std::chrono::steady_clock::now();
+        const auto results = translate_all(make_web_translator(options), 8);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(translated_mask(results), row.translated) << row.name;
+        EXPECT_NE(results[2].find(row.message), std::string::npos) << row.name << ": " << results[2];
+        ASSERT_EQ(static_cast<int>(pauses.size()), row.pauses) << row.name;
+        for (auto pause : pauses)
+            EXPECT_EQ(pause, 200ms) << row.name;
+        EXPECT_GE(took, row.waits * 200ms) << row.name << ": each later text waited out the pause";
+    }
+}
+
+TEST(web_translator, names_the_proxy_when_it_asks_for_credentials)
+{
+    testing::test_http_server proxy([](const http_request&, http_answer& response) {
+        response.status = 407;
+        response.headers.emplace_back("Proxy-Authenticate", "Basic realm=\"office\"");
+    });
+    set_environment("http_proxy", proxy.url().c_str());
+    set_environment("https_proxy", proxy.url().c_str());
+    set_environment("no_proxy", nullptr);
+    set_environment("NO_PROXY", nullptr);
+    web_client_options options;
+    options.retry_pauses = {};
+    std::vector<std::string> messages;
+    for (const char* service : {"http://translate.invalid", "https://translate.invalid"}) {
+        options.base_url = service;
+        messages.push_back(failure_of(make_web_translator(options)));
+    }
+    set_environment("http_proxy", nullptr);
+    set_environment("https_proxy", nullptr);
+    for (const auto& message : messages)
+        EXPECT_NE(message.find("the proxy asks for a user name and password (HTTP 407"), std::string::npos) << message;
 }
 
 TEST(web_translator, a_stream_of_interim_answers_ends_within_the_time_out)

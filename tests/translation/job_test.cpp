@@ -110,16 +110,28 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
                                             "(the service refused)"}}));
 }
 
-TEST_F(job_test, the_warning_escapes_control_characters_of_the_reason)
+TEST_F(job_test, the_warning_escapes_control_characters_and_bytes_that_are_not_utf8)
 {
-    testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
-    job.answer = [](const std::string&) -> std::string {
-        throw translation_error("not JSON (\x1b[2J\x1b]0;owned\x07\xc2\x9b"
-                                "31m)");
+    struct case_row
+    {
+        std::string reason, shown;
     };
-    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
-    EXPECT_NE(job.console.str().find("(not JSON (\\x1b[2J\\x1b]0;owned\\x07\\x9b31m))\n"), std::string::npos)
-        << job.console.str();
+    const std::vector<case_row> rows = {
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"\xc2\x9b" "31m \x7f", "\\x9b31m \\x7f"},                        // C1 and DEL, as UTF-8
+        {"raw \x9b" "31m \x9d\x9c end", "raw \\x9b31m \\x9d\\x9c end"}, // raw C1 bytes, not UTF-8
+        {"cut \xe6\xbc", "cut \\xe6\\xbc"},
+        {"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
+        {"tab\tand 漢字 😀\u00a0kept", "tab\tand 漢字 😀\u00a0kept"},
+    };
+    for (const auto& row : rows) {
+        testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+        job.console.str("");
+        job.answer = [&](const std::string&) -> std::string { throw translation_error(row.reason); };
+        process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
+        EXPECT_NE(job.console.str().find(",已保留原文 (" + row.shown + ")\n"), std::string::npos)
+            << job.console.str();
+    }
 }
 
 // pugixml's allocator, made to fail while armed; every block still goes through the program's own allocator.
