@@ -1,4 +1,5 @@
 // Systems without COM: PowerPoint is absent, and LibreOffice converts legacy presentations where installed.
+#include "ending_guard.hpp"
 #include "powerpoint.hpp"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +40,9 @@ struct fd_closer
 };
 
 // Runs a program (no shell: the path cannot change what runs) and collects its output within the time limit.
-process_result run_program(const std::vector<std::string>& arguments, std::chrono::seconds time_limit)
+// A request to end the program, held back by the caller, ends the program's process group at once.
+process_result run_program(const std::vector<std::string>& arguments, std::chrono::seconds time_limit,
+                           ending_held_back& ending)
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -67,10 +71,13 @@ process_result run_program(const std::vector<std::string>& arguments, std::chron
         throw powerpoint_error(std::string("convert: cannot start LibreOffice: ") + std::strerror(spawned));
     close(write_end.fd);
     write_end.fd = -1;
+    ending.watch_child(child);
+    if (ending_requested())
+        kill(-child, SIGKILL); // the request came before the child could be watched
 
     process_result result;
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
-    for (;;) {
+    while (!ending_requested()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
@@ -82,12 +89,16 @@ process_result run_program(const std::vector<std::string>& arguments, std::chron
             continue;
         char buffer[4096];
         ssize_t got = read(read_end.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             break;
         result.output.append(buffer, static_cast<size_t>(got));
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ending.watch_child(0);
     if (WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
     return result;
@@ -174,6 +185,9 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
     if (!fs::is_regular_file(fs::u8path(legacy_path), error))
         throw powerpoint_error("convert \"" + legacy_path + "\": the file does not exist");
 
+    // A request to end the program waits until LibreOffice is ended and its folder is gone: the guard, made
+    // first, goes last and then ends the program.
+    ending_held_back ending;
     temporary_folder work;
     // The legacy file is copied under a plain name: LibreOffice names its output after its input.
     const fs::path input = work.path / "in" / "presentation.ppt";
@@ -185,7 +199,9 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
     process_result run =
         run_program({soffice, "-env:UserInstallation=file://" + (work.path / "profile").string(), "--headless",
                      "--norestore", "--convert-to", "pptx", "--outdir", output_folder.string(), input.string()},
-                    time_limit);
+                    time_limit, ending);
+    if (ending_requested())
+        throw powerpoint_error("convert \"" + legacy_path + "\": the program was asked to end");
     const fs::path produced = output_folder / "presentation.pptx";
     if (run.timed_out)
         throw powerpoint_error("convert \"" + legacy_path + "\": LibreOffice did not finish within " +
@@ -197,9 +213,10 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
                                (trimmed(run.output).empty() ? "no output" : trimmed(run.output)));
 
     const std::string copy = fresh_copy_path(legacy_path);
+    temporary_file_guard copy_guard(fs::u8path(copy)); // until the job guards it in its turn
     fs::copy_file(produced, fs::u8path(copy), error);
-    if (error) {
-        const std::string why = error.message();
+    if (error || ending_requested()) {
+        const std::string why = error ? error.message() : "the program was asked to end";
         fs::remove(fs::u8path(copy), error);
         throw powerpoint_error("convert \"" + legacy_path + "\": cannot write the converted copy beside it: " + why);
     }

@@ -1,4 +1,5 @@
 #include "deflate_codec.hpp"
+#include "ending_guard.hpp"
 #include "error_text.hpp"
 #include "part_reader.hpp"
 #include "presentation.hpp"
@@ -204,21 +205,33 @@ fs::path temporary_beside(const fs::path& target)
     return folder / fs::u8path(".~" + random_tag() + ".tmp");
 }
 
-// Temporary files of ours that a killed run left beside the target (".~talk_T.pptx.1a2b3c.tmp"): after ten minutes
-// no save is still writing them.
+// Whether name is one that temporary_beside gives for target: ".~<target name>.<6 hex>.tmp", or the short
+// ".~<6 hex>.tmp".
+bool is_temporary_name_for(const std::string& name, const std::string& target_name)
+{
+    const auto tagged = [&name](size_t tag_at) {
+        return name.size() == tag_at + 10 && ends_with(name, ".tmp") &&
+               name.find_first_not_of("0123456789abcdef", tag_at) == tag_at + 6;
+    };
+    const std::string telling = ".~" + target_name + ".";
+    return (name.compare(0, telling.size(), telling) == 0 && tagged(telling.size())) ||
+           (name.compare(0, 2, ".~") == 0 && tagged(2));
+}
+
+// Temporary files of ours that a killed run left beside the target: after ten minutes no save is still writing
+// them. Only regular files go: a link of that name is not ours.
 void remove_stale_temporaries(const fs::path& target)
 {
-    const std::string prefix = ".~" + target.filename().u8string() + ".";
+    const std::string target_name = target.filename().u8string();
     const auto now = fs::file_time_type::clock::now();
     std::error_code error;
     for (fs::directory_iterator entry(folder_of_target(target), error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::string name = entry->path().filename().u8string();
-        if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0 ||
-            !ends_with(name, ".tmp") || name.find_first_not_of("0123456789abcdef", prefix.size()) != prefix.size() + 6)
+        if (!is_temporary_name_for(entry->path().filename().u8string(), target_name))
             continue;
         std::error_code ignored;
-        if (entry->is_regular_file(ignored) && now - entry->last_write_time(ignored) > std::chrono::minutes(10))
+        if (entry->symlink_status(ignored).type() == fs::file_type::regular &&
+            now - entry->last_write_time(ignored) > std::chrono::minutes(10))
             fs::remove(entry->path(), ignored);
     }
 }
@@ -308,6 +321,7 @@ void check_can_save(const std::string& utf8_path)
         refuse_save(utf8_path, "the file name is longer than the file system allows");
     // The folder takes a file: the save's own temporary file is made and removed.
     const fs::path probe = temporary_beside(target);
+    temporary_file_guard guard(probe);
     error = write_whole_file(probe, {});
     std::error_code ignored;
     fs::remove(probe, ignored);

@@ -4,27 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace velmora::pptx {
 namespace {
-
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT};
-char guarded_path[4096];
-struct sigaction previous_actions[3];
-bool installed[3];
-
-extern "C" void remove_then_end(int signal_number)
-{
-    if (guarded_path[0])
-        unlink(guarded_path);
-    for (size_t i = 0; i < 3; ++i) {
-        if (ending_signals[i] == signal_number)
-            sigaction(signal_number, &previous_actions[i], nullptr);
-    }
-    raise(signal_number); // delivered, to the program's former disposition, once this handler returns
-}
 
 std::error_code last_error()
 {
@@ -32,33 +15,6 @@ std::error_code last_error()
 }
 
 } // namespace
-
-temporary_file_guard::temporary_file_guard(const std::filesystem::path& temporary)
-{
-    const std::string native = temporary.string();
-    if (native.size() >= sizeof guarded_path)
-        return;
-    std::memcpy(guarded_path, native.c_str(), native.size() + 1);
-    for (size_t i = 0; i < 3; ++i) {
-        struct sigaction action = {};
-        action.sa_handler = remove_then_end;
-        sigemptyset(&action.sa_mask);
-        sigaction(ending_signals[i], nullptr, &previous_actions[i]);
-        installed[i] = previous_actions[i].sa_handler != SIG_IGN;
-        if (installed[i])
-            sigaction(ending_signals[i], &action, nullptr);
-    }
-}
-
-temporary_file_guard::~temporary_file_guard()
-{
-    for (size_t i = 0; i < 3; ++i) {
-        if (installed[i])
-            sigaction(ending_signals[i], &previous_actions[i], nullptr);
-        installed[i] = false;
-    }
-    guarded_path[0] = '\0';
-}
 
 std::error_code write_whole_file(const std::filesystem::path& path, const std::vector<char>& bytes)
 {

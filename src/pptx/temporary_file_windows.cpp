@@ -8,36 +8,12 @@
 namespace velmora::pptx {
 namespace {
 
-wchar_t guarded_path[32768];
-
-BOOL WINAPI remove_on_console_event(DWORD)
-{
-    if (guarded_path[0])
-        DeleteFileW(guarded_path); // the file was opened with FILE_SHARE_DELETE: it goes when the handle closes
-    return FALSE;                  // the next handler, the system's, ends the program
-}
-
 std::error_code last_error()
 {
     return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 
 } // namespace
-
-temporary_file_guard::temporary_file_guard(const std::filesystem::path& temporary)
-{
-    const std::wstring wide = temporary.wstring();
-    if (wide.size() >= sizeof guarded_path / sizeof guarded_path[0])
-        return;
-    wcscpy(guarded_path, wide.c_str());
-    SetConsoleCtrlHandler(remove_on_console_event, TRUE);
-}
-
-temporary_file_guard::~temporary_file_guard()
-{
-    SetConsoleCtrlHandler(remove_on_console_event, FALSE);
-    guarded_path[0] = L'\0';
-}
 
 std::error_code write_whole_file(const std::filesystem::path& path, const std::vector<char>& bytes)
 {

@@ -48,29 +48,79 @@ bool matches(const std::string& pattern, const std::string& text)
 
 bool is_loopback(const std::string& host)
 {
-    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "::1";
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
+}
+
+// A host less the brackets of an IPv6 address.
+std::string bare_host(const std::string& host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        return host.substr(1, host.size() - 2);
+    return host;
+}
+
+// Splits "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address; port "" when none is given.
+void split_host_port(const std::string& text, std::string& host, std::string& port)
+{
+    port.clear();
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        host = text.substr(0, close == std::string::npos ? text.size() : close + 1);
+        if (close != std::string::npos && close + 1 < text.size() && text[close + 1] == ':')
+            port = text.substr(close + 2);
+    } else if (const size_t colon = text.find(':'); colon != std::string::npos && colon == text.rfind(':')) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    } else {
+        host = text; // no port, or an IPv6 address without brackets
+    }
+    host = bare_host(host);
 }
 
 } // namespace
 
+url_authority authority_of(const std::string& url)
+{
+    const size_t scheme_end = url.find("://");
+    const std::string scheme = scheme_end == std::string::npos ? "https" : lower_ascii(url.substr(0, scheme_end));
+    const size_t start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    url_authority result;
+    std::string port;
+    split_host_port(authority, result.host, port);
+    result.host = lower_ascii(result.host);
+    result.port = port.empty() ? (scheme == "http" ? "80" : "443") : port;
+    return result;
+}
+
 std::string proxy_for_scheme(const std::string& proxy_list, const std::string& scheme)
 {
     std::string for_every_scheme;
+    std::string socks;
     for (const std::string& entry : entries(proxy_list, "; \t")) {
         const size_t equals = entry.find('=');
         if (equals == std::string::npos) {
             if (for_every_scheme.empty())
                 for_every_scheme = entry;
-        } else if (lower_ascii(entry.substr(0, equals)) == lower_ascii(scheme)) {
-            return entry.substr(equals + 1);
+            continue;
         }
+        const std::string kind = lower_ascii(entry.substr(0, equals));
+        const std::string address = entry.substr(equals + 1);
+        if (address.empty())
+            continue; // "https=" names no proxy; the rest of the list still counts
+        if (kind == lower_ascii(scheme))
+            return address;
+        if (kind == "socks" && socks.empty())
+            socks = "socks5://" + address;
     }
-    return for_every_scheme;
+    return for_every_scheme.empty() ? socks : for_every_scheme;
 }
 
-bool bypasses_proxy(const std::string& host, const std::string& bypass_list)
+bool bypasses_proxy(const url_authority& target, const std::string& bypass_list)
 {
-    const std::string name = lower_ascii(host);
+    const std::string name = lower_ascii(target.host);
     bool loopback_exempt = true;
     for (std::string entry : entries(lower_ascii(bypass_list), "; \t,")) {
         if (entry == "<-loopback>") {
@@ -82,12 +132,13 @@ bool bypasses_proxy(const std::string& host, const std::string& bypass_list)
                 return true;
             continue;
         }
-        // An entry may carry a scheme or a port; the host decides.
+        // An entry may carry a scheme, which is not compared, and a port, which must match.
         if (const size_t scheme_end = entry.find("://"); scheme_end != std::string::npos)
             entry.erase(0, scheme_end + 3);
-        if (const size_t colon = entry.rfind(':'); colon != std::string::npos && entry.find(']') == std::string::npos)
-            entry.erase(colon);
-        if (matches(entry, name))
+        std::string host;
+        std::string port;
+        split_host_port(entry, host, port);
+        if (matches(host, name) && (port.empty() || matches(port, target.port)))
             return true;
     }
     return loopback_exempt && is_loopback(name);

@@ -106,13 +106,7 @@ std::string system_proxy_for(const std::string& url)
         return proxy_for_scheme(proxy, scheme);
     if (!config.proxy.text)
         return {};
-    const size_t host_start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
-    std::string host = url.substr(host_start, url.find_first_of("/?#", host_start) - host_start);
-    if (const size_t at = host.rfind('@'); at != std::string::npos)
-        host.erase(0, at + 1);
-    if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
-        host.erase(colon);
-    if (bypasses_proxy(host, config.bypass.utf8()))
+    if (bypasses_proxy(authority_of(url), config.bypass.utf8()))
         return {};
     return proxy_for_scheme(config.proxy.utf8(), scheme);
 }

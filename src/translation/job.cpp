@@ -1,4 +1,5 @@
 #include "job.hpp"
+#include "ending_guard.hpp"
 #include "error_text.hpp"
 #include "language_table.hpp"
 #include "printable.hpp"
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -104,13 +106,16 @@ run_failures change_format(job_context& context, const std::string& filepath)
                                 "extension), so the file name needs at least five; rename the file");
     std::string job_path = filepath;
     std::string load_path = filepath;
-    converted_copy conversion; // holds the automation objects until the job start returns
+    converted_copy conversion;                           // holds the automation objects until the job start returns
+    std::optional<temporary_file_guard> converted_guard; // the hidden copy goes if the program is ended
     if (legacy) {
         // A named pipe or a device would block the converter as it blocks the loader, which refuses it itself.
         pptx::refuse_unless_regular_file(filepath);
         conversion = context.convert_legacy(filepath);
         job_path = conversion.job_path;
         load_path = conversion.load_path;
+        if (load_path != filepath)
+            converted_guard.emplace(std::filesystem::u8path(load_path));
         context.change_form = true;
     } else {
         context.change_form = false;

@@ -135,20 +135,25 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
 {
     fake_process service({"--fail-after", "3"}); // the suffix and two runs, then the block page
     std::string paragraph = "<a:p>";
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
         paragraph += run_xml("r" + std::to_string(i));
     testing::write_deck(path("talk.pptx"), {slide_xml(text_box(paragraph + "</a:p>"))});
     auto result = run_headless({"--service", service.url(), path("talk.pptx")}, folder);
     EXPECT_EQ(result.status, 3) << "saved, with runs left untranslated: " << result.err;
-    const std::string warning = "警告:4 处文本翻译失败,已保留原文 (the translation service blocked this network for "
-                                "unusual traffic (HTTP 429); try again later)";
+    const std::string reason = "the translation service blocked this network for unusual traffic (HTTP 429); try "
+                               "again later";
+    // r2 may be the text's own fault; r3 failing too is the service's, and the console says requests pause.
+    EXPECT_NE(result.out.find("requests to the translation service paused for 30 s: two texts in a row failed (" +
+                              reason + ")\n"),
+              std::string::npos)
+        << result.out;
+    const std::string warning = "警告:2 处文本翻译失败,已保留原文 (" + reason + ")";
     EXPECT_NE(
         result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + warning + "\n"),
         std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("成功!"), std::string::npos) << "never success alone";
-    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")),
-              (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3", "r4", "r5"}));
+    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3"}));
 }
 
 TEST_F(headless_test, an_unwritable_output_fails_before_any_run_is_sent_without_a_partial_file)

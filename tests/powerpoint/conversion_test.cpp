@@ -6,6 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
 namespace velmora::powerpoint {
 namespace {
@@ -161,6 +167,74 @@ TEST(libreoffice_conversion, says_what_is_missing_when_there_is_nothing_to_conve
             << error.what();
     }
     setenv("PATH", original.c_str(), 1);
+}
+
+// Whether a process has ended: gone, or a zombie that only its parent's reaping keeps listed.
+bool has_ended(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+// Waits at most limit for the child and gives its status; kills it and gives -1 when it does not end in time.
+int wait_at_most(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+}
+
+TEST_F(conversion_test, a_signal_during_the_libreoffice_conversion_ends_it_and_leaves_nothing_behind)
+{
+    // A LibreOffice that starts a helper, says so and never finishes.
+    fs::create_directories(path("bin"));
+    fs::create_directories(path("tmp"));
+    {
+        std::ofstream script(path("bin/soffice"));
+        script << "#!/bin/sh\nsleep 60 &\necho $! > '" << path("helper.pid") << "'\nwait\n";
+    }
+    fs::permissions(path("bin/soffice"), fs::perms::owner_all);
+    std::ofstream(path("talk.ppt")) << "legacy bytes";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("PATH", (path("bin") + ":/usr/bin:/bin").c_str(), 1);
+        setenv("TMPDIR", path("tmp").c_str(), 1);
+        try {
+            convert_with_libreoffice(path("talk.ppt"), std::chrono::seconds(60));
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    pid_t helper = 0;
+    for (int i = 0; i < 500 && helper == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream(path("helper.pid")) >> helper;
+    }
+    ASSERT_GT(helper, 0) << "the fake LibreOffice did not start";
+    kill(child, SIGTERM);
+    const int status = wait_at_most(child, std::chrono::seconds(20));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended as the signal asks, status " << status;
+    bool helper_ended = false;
+    for (int i = 0; i < 250 && !helper_ended; ++i) {
+        helper_ended = has_ended(helper);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(helper_ended) << "LibreOffice's process group is ended";
+    EXPECT_TRUE(fs::is_empty(path("tmp"))) << "no velmora-convert-* folder is left";
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind(".~talk.ppt.", 0), std::string::npos) << entry.path();
+    if (!helper_ended)
+        kill(helper, SIGKILL);
 }
 #endif
 

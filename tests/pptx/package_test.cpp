@@ -1,4 +1,5 @@
 #include "deck_builder.hpp"
+#include "ending_guard.hpp"
 #include "presentation.hpp"
 #include "run_walk.hpp"
 #include "temp_folder_test.hpp"
@@ -577,14 +578,23 @@ TEST_F(package_test, a_save_removes_half_written_temporary_files_of_its_target_l
         {".~other.pptx.1a2b3c.tmp", std::chrono::minutes(11), false},
         {".~out.pptx.notours.tmp", std::chrono::minutes(11), false},
         {"out.pptx.1a2b3c.tmp", std::chrono::minutes(11), false},
+        {".~1a2b3c.tmp", std::chrono::minutes(11), true}, // the short form, used when the long name is too long
+        {".~4d5e6f.tmp", std::chrono::minutes(2), false},
+        {".~1a2b3.tmp", std::chrono::minutes(11), false},
     };
     for (const auto& row : rows) {
         std::ofstream(path(row.name)) << "half written";
         fs::last_write_time(path(row.name), now - row.age);
     }
+    // A link named like a temporary file is not ours to remove, nor is what it points to.
+    std::ofstream(path("precious.pptx")) << "the user's";
+    fs::last_write_time(path("precious.pptx"), now - std::chrono::minutes(11));
+    fs::create_symlink(path("precious.pptx"), path(".~out.pptx.abcdef.tmp"));
     save_presentation(load_presentation(path("in.pptx")), path("out.pptx"));
     for (const auto& row : rows)
         EXPECT_EQ(fs::exists(path(row.name)), !row.removed) << row.name;
+    EXPECT_TRUE(fs::is_symlink(path(".~out.pptx.abcdef.tmp")));
+    EXPECT_TRUE(fs::exists(path("precious.pptx")));
 }
 
 TEST_F(package_test, a_signal_to_end_removes_the_temporary_file_then_ends_the_program)
@@ -595,27 +605,39 @@ TEST_F(package_test, a_signal_to_end_removes_the_temporary_file_then_ends_the_pr
         bool ignored;
     };
     for (const auto& row : std::vector<case_row>{{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGHUP, true}}) {
-        const fs::path temporary = path(".~out.pptx.123456.tmp");
-        std::ofstream(temporary) << "half written";
+        // Guards nest: the converted copy, the save's temporary file, and one that has already gone.
+        const std::vector<fs::path> guarded = {path(".~in.ppt.123456.pptx"), path(".~out.pptx.123456.tmp")};
+        const fs::path released = path(".~out.pptx.654321.tmp");
+        for (const auto& file : guarded)
+            std::ofstream(file) << "half written";
+        std::ofstream(released) << "kept";
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (row.ignored)
                 signal(row.signal_number, SIG_IGN);
-            temporary_file_guard guard(temporary);
+            temporary_file_guard outer(guarded[0]);
+            {
+                temporary_file_guard gone(released);
+            }
+            temporary_file_guard inner(guarded[1]);
             raise(row.signal_number);
             _exit(0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(fs::exists(released)) << row.signal_number;
         if (row.ignored) {
             EXPECT_TRUE(WIFEXITED(status)) << "an ignored signal stays ignored";
-            EXPECT_TRUE(fs::exists(temporary));
-            fs::remove(temporary);
+            for (const auto& file : guarded)
+                EXPECT_TRUE(fs::exists(file));
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal_number) << row.signal_number;
-            EXPECT_FALSE(fs::exists(temporary)) << row.signal_number;
+            for (const auto& file : guarded)
+                EXPECT_FALSE(fs::exists(file)) << row.signal_number << " " << file;
         }
+        for (const auto& file : guarded)
+            fs::remove(file);
     }
 }
 #endif

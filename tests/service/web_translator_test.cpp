@@ -120,9 +120,11 @@ TEST(web_translator, joins_the_segments_of_real_answers)
     const std::vector<case_row> rows = {
         {"First. Second.", R"([[["Primero. ","First. ",null,null,1],["Segundo.","Second.",null,null,1]],null,"en"])",
          "Primero. Segundo."},
-        {"line one\nline two", R"([[["línea uno\n","line one\n",null,null,1],[null,null,"lain wan"],["línea dos","line two"]],null,"en"])",
+        {"line one\nline two",
+         R"([[["línea uno\n","line one\n",null,null,1],[null,null,"lain wan"],["línea dos","line two"]],null,"en"])",
          "línea uno\nlínea dos"},
-        {"I just", "[[[\"我只想在你心中发火\",\"I "
+        {"I just",
+         "[[[\"我只想在你心中发火\",\"I "
          "just\",null,null,3,null,null,[[]\n]\n,[[[\"b3ad\",\"en_zh.md\"]\n]\n]\n]\n]\n,null,"
          "\"en\",null,null,null,1.0,[]\n,[[\"en\"]\n,null,[1.0]\n,[\"en\"]\n]\n]",
          "我只想在你心中发火"},
@@ -582,7 +584,7 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
         std::function<void(const http_request&, int request_number, http_answer&)> answer;
         std::string translated; // "Y" per run translated, "N" per run that kept its text
         int pauses;
-        int waits; // the pauses that a later text waited out
+        int waits;           // the pauses that a later text waited out
         std::string message; // in run n2's failure
     };
     const auto unusual_traffic = [](http_answer& response) {
@@ -633,9 +635,8 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
              echo(request, response);
          },
          "NNNNYYYY", 3, 3, "unusual traffic"},
-        {"blocked for good",
-         [&](const http_request&, int, http_answer& response) { unusual_traffic(response); }, "NNNNNNNN", 7,
-         6, "unusual traffic"},
+        {"blocked for good", [&](const http_request&, int, http_answer& response) { unusual_traffic(response); },
+         "NNNNNNNN", 7, 6, "unusual traffic"},
     };
     for (const auto& row : rows) {
         std::atomic<int> requests{0};

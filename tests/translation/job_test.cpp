@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
+
 namespace velmora {
 namespace {
 
@@ -118,8 +123,12 @@ TEST_F(job_test, the_warning_escapes_control_characters_and_bytes_that_are_not_u
     };
     const std::vector<case_row> rows = {
         {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
-        {"\xc2\x9b" "31m \x7f", "\\x9b31m \\x7f"},                        // C1 and DEL, as UTF-8
-        {"raw \x9b" "31m \x9d\x9c end", "raw \\x9b31m \\x9d\\x9c end"}, // raw C1 bytes, not UTF-8
+        {"\xc2\x9b"
+         "31m \x7f",
+         "\\x9b31m \\x7f"}, // C1 and DEL, as UTF-8
+        {"raw \x9b"
+         "31m \x9d\x9c end",
+         "raw \\x9b31m \\x9d\\x9c end"}, // raw C1 bytes, not UTF-8
         {"cut \xe6\xbc", "cut \\xe6\\xbc"},
         {"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
         {"tab\tand 漢字 😀\u00a0kept", "tab\tand 漢字 😀\u00a0kept"},
@@ -129,8 +138,7 @@ TEST_F(job_test, the_warning_escapes_control_characters_and_bytes_that_are_not_u
         job.console.str("");
         job.answer = [&](const std::string&) -> std::string { throw translation_error(row.reason); };
         process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
-        EXPECT_NE(job.console.str().find(",已保留原文 (" + row.shown + ")\n"), std::string::npos)
-            << job.console.str();
+        EXPECT_NE(job.console.str().find(",已保留原文 (" + row.shown + ")\n"), std::string::npos) << job.console.str();
     }
 }
 
@@ -294,6 +302,33 @@ TEST_F(job_test, a_legacy_path_goes_through_the_conversion_and_its_copy_is_delet
     EXPECT_EQ(converted, std::vector<std::string>{path("TALK.PPT")});
     EXPECT_TRUE(job.context.change_form) << "a failed conversion leaves change_form as it was";
 }
+
+#ifndef _WIN32
+TEST_F(job_test, a_signal_after_the_conversion_removes_the_hidden_copy)
+{
+    std::ofstream(path("talk.ppt")) << "legacy bytes";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        job.context.convert_legacy = [&](const std::string& legacy) {
+            testing::write_deck(path(".~talk.ppt.1a2b3c.pptx"),
+                                {slide_xml(text_box("<a:p>" + run_xml("Hi") + "</a:p>"))});
+            return converted_copy{legacy + "x", path(".~talk.ppt.1a2b3c.pptx"), nullptr};
+        };
+        job.answer = [](const std::string&) -> std::string {
+            raise(SIGTERM); // the user ends the program while the runs are translated
+            return "S";
+        };
+        change_format(job.context, path("talk.ppt"));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(fs::exists(path(".~talk.ppt.1a2b3c.pptx")));
+    EXPECT_EQ(testing::read_file(path("talk.ppt")), "legacy bytes");
+}
+#endif
 
 TEST_F(job_test, the_extension_reads_without_case_and_the_copy_stays_in_the_folder)
 {
