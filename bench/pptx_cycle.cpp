@@ -42,7 +42,7 @@ int main(int argc, char** argv)
             set_run_text(r, run_text(r) + "(译文)");
             ++runs_done;
         },
-        set_shrink_on_overflow);
+        [](const text_frame& frame) { set_shrink_on_overflow(frame); });
     const auto walked = std::chrono::steady_clock::now();
     save_and_release(std::move(deck), argv[3]);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,10 +3,14 @@
 #include "language_table.hpp"
 #include "platform.hpp"
 #include "printable.hpp"
+#include "text_engine.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
 
+#include <QGuiApplication>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -58,11 +62,21 @@ int main(int argc, char** argv)
     if (std::find(targets.begin(), targets.end(), target) == targets.end())
         return usage_error("unknown target language \"" + target + "\"");
 
+    // Qt's text engine fits the text of each frame. It needs no window: off Windows it runs on the offscreen
+    // platform, which reads the same fonts, so a missing or unreachable display cannot stop a batch job.
+#ifndef _WIN32
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    int qt_argc = 1;
+    QGuiApplication text_engine_host(qt_argc, argv);
+
     int status = 0;
     bool untranslated_runs = false;
     try {
         velmora::job_context job;
         velmora::use_system_services(job);
+        job.measure = velmora::qt_text_measurer();
         velmora::report_pauses(options);
         job.translate = velmora::make_web_translator(options);
         job.source_name = [&source] { return source; };

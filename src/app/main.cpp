@@ -2,6 +2,7 @@
 #include "console.hpp"
 #include "main_window.hpp"
 #include "platform.hpp"
+#include "text_engine.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
 
@@ -40,6 +41,7 @@ int main(int, char** argv)
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);
+        state.job.measure = velmora::qt_text_measurer();
         state.login_name = velmora::system_login_name;
         state.documents_folder = velmora::user_documents_folder;
         velmora::start_up(

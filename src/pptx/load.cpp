@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 constexpr const char* office_document_type =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
+constexpr const char* layout_type =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
+constexpr const char* master_type =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
+constexpr const char* theme_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
 // The file's bytes, and its permission bits for the copy.
 std::vector<char> read_whole_file(const std::string& utf8_path, fs::perms* permissions)
@@ -191,6 +196,47 @@ bool is_strict(const std::string& uri)
                      ">)");
 }
 
+// The part a relationship of the given type leads to from source_part, parsed once for the whole deck; null when
+// there is none or it cannot be read (the frames then keep a bare autofit).
+const xml_part* related_part(package_reader& reader, const std::string& source_part, const char* type,
+                             std::map<std::string, std::shared_ptr<xml_part>>& parsed)
+{
+    if (source_part.empty())
+        return nullptr;
+    for (const auto& [id, rel] : read_relationships(reader, source_part)) {
+        if (rel.type != type || !reader.has(rel.target))
+            continue;
+        auto& part = parsed[rel.target];
+        if (!part)
+            part = reader.parse(rel.target);
+        return part.get();
+    }
+    return nullptr;
+}
+
+// Finds each slide's layout, its master and the master's theme.
+void read_slide_styles(package_reader& reader, presentation& deck)
+{
+    std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    pugi::xml_node defaults = child_element(deck.main->doc.document_element(), ns::pml, "defaultTextStyle");
+    for (const auto& slide : deck.slides) {
+        slide->styles.default_text_style = defaults;
+        try {
+            slide->styles.layout = related_part(reader, slide->name, layout_type, parsed);
+            slide->styles.master =
+                related_part(reader, slide->styles.layout ? slide->styles.layout->name : "", master_type, parsed);
+            slide->styles.theme =
+                related_part(reader, slide->styles.master ? slide->styles.master->name : "", theme_type, parsed);
+        } catch (const pptx_error&) {
+            // A damaged layout costs its frames their fitted scale, never the job.
+        }
+    }
+    for (auto& [name, part] : parsed) {
+        if (part)
+            deck.style_parts.push_back(part);
+    }
+}
+
 } // namespace
 
 fs::file_status refuse_unless_regular_file(const std::string& utf8_path)
@@ -242,6 +288,7 @@ presentation load_package(const std::string& utf8_path)
     if (!is_element(root, ns::pml, "presentation"))
         refuse_other_document(utf8_path, root);
     deck.main_part = main_part;
+    deck.main = main;
     deck.main_content_type = content_type_of(reader, main_part, utf8_path);
 
     const auto rels = read_relationships(reader, main_part);
@@ -264,6 +311,7 @@ presentation load_package(const std::string& utf8_path)
             throw pptx_error(in_quotes(utf8_path) + " is damaged: the part /" + part->name + " is not a slide");
         deck.slides.push_back(part);
     }
+    read_slide_styles(reader, deck);
     return deck;
 }
 

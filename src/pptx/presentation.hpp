@@ -35,6 +35,17 @@ inline std::string mib(size_t bytes)
     throw pptx_error(in_quotes(file_name) + " is too large to translate: " + why);
 }
 
+struct xml_part;
+
+// The parts a slide's frames inherit their layout from, read and never changed; null where the package lacks one.
+struct slide_styles
+{
+    const xml_part* layout = nullptr;
+    const xml_part* master = nullptr;
+    const xml_part* theme = nullptr;
+    pugi::xml_node default_text_style; // presentation.xml's p:defaultTextStyle
+};
+
 // One parsed XML part of the package.
 struct xml_part
 {
@@ -43,6 +54,7 @@ struct xml_part
     bool had_bom = false;
     bool changed = false;
     size_t loaded_size = 0; // bytes of XML as loaded
+    slide_styles styles;    // for a slide
 };
 
 // A presentation held wholly in memory: the file is released once loading returns.
@@ -53,6 +65,8 @@ struct presentation
     std::string main_part;
     std::string main_content_type;
     std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list, each part once
+    std::shared_ptr<xml_part> main;                 // presentation.xml, read only
+    std::vector<std::shared_ptr<xml_part>> style_parts; // layouts, masters and themes, read only
     std::filesystem::perms permissions = std::filesystem::perms::unknown; // the file's, given to its copy
 };
 
@@ -130,7 +144,15 @@ std::string run_text(const run& r);
 // Replaces the run's whole text; its character properties stay as they were.
 void set_run_text(const run& r, const std::string& text);
 
-// Makes a:normAutofit the frame's only autofit choice, in its schema position.
-void set_shrink_on_overflow(const text_frame& frame);
+// What a:normAutofit stores: font scale and line-spacing reduction in thousandths of a percent.
+struct autofit_scale
+{
+    int font_scale = 100000;
+    int line_reduction = 0;
+};
+
+// Makes a:normAutofit the frame's only autofit choice, in its schema position. With a scale, it carries that font
+// scale and line-spacing reduction (neither attribute at 100 % and 0); without, it keeps the ones it had.
+void set_shrink_on_overflow(const text_frame& frame, const std::optional<autofit_scale>& scale = std::nullopt);
 
 } // namespace velmora::pptx

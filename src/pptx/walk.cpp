@@ -1,4 +1,5 @@
 #include "presentation.hpp"
+#include "frame_layout.hpp"
 #include "run_text_codec.hpp"
 #include "xml_names.hpp"
 
@@ -195,7 +196,10 @@ void set_run_text(const run& r, const std::string& value)
     r.part->changed = true;
 }
 
-void set_shrink_on_overflow(const text_frame& frame)
+namespace {
+
+// Makes a:normAutofit the frame's only autofit choice, in its schema position, and gives it.
+pugi::xml_node only_norm_autofit(const text_frame& frame)
 {
     pugi::xml_node body = frame.body;
     pugi::xml_node body_properties = child_element(body, ns::dml, "bodyPr");
@@ -228,13 +232,46 @@ void set_shrink_on_overflow(const text_frame& frame)
         child = next;
     }
     if (kept)
-        return;
+        return kept;
     const std::string name = drawingml_name(body_properties, "normAutofit", &declare);
     pugi::xml_node warp = child_element(body_properties, ns::dml, "prstTxWarp");
     kept = warp ? body_properties.insert_child_after(name.c_str(), warp) : body_properties.prepend_child(name.c_str());
     if (declare)
         kept.append_attribute("xmlns:a") = ns::dml;
     frame.part->changed = true;
+    return kept;
+}
+
+// Sets the attribute to value, or removes it when value is what its absence means.
+void set_or_remove(const text_frame& frame, pugi::xml_node node, const char* name, int value, int absent)
+{
+    pugi::xml_attribute attribute = node.attribute(name);
+    const std::string text = std::to_string(value);
+    if (value == absent) {
+        if (attribute) {
+            node.remove_attribute(attribute);
+            frame.part->changed = true;
+        }
+        return;
+    }
+    if (attribute && text == attribute.value())
+        return;
+    if (!attribute)
+        attribute = node.append_attribute(name);
+    if (!attribute || !attribute.set_value(text.c_str()))
+        throw pptx_error("cannot set the frame's autofit: the memory for its XML ran out");
+    frame.part->changed = true;
+}
+
+} // namespace
+
+void set_shrink_on_overflow(const text_frame& frame, const std::optional<autofit_scale>& scale)
+{
+    pugi::xml_node autofit = only_norm_autofit(frame);
+    if (!scale)
+        return;
+    set_or_remove(frame, autofit, "fontScale", scale->font_scale, 100000);
+    set_or_remove(frame, autofit, "lnSpcReduction", scale->line_reduction, 0);
 }
 
 } // namespace velmora::pptx

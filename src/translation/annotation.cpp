@@ -21,13 +21,24 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
             }
         }
     }
-    auto_changesize(frame);
+    auto_changesize(frame, context.measure);
 }
 
-void auto_changesize(const pptx::text_frame& frame)
+void auto_changesize(const pptx::text_frame& frame, const pptx::text_measurer& measure)
 {
+    // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
+    // opens fitted only when the scale is written.
+    std::optional<pptx::autofit_scale> scale;
     try {
-        pptx::set_shrink_on_overflow(frame);
+        if (measure.advance && measure.break_points) {
+            if (const auto layout = pptx::describe_frame(frame))
+                scale = pptx::fit_frame(*layout, measure);
+        }
+    } catch (...) {
+        scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow
+    }
+    try {
+        pptx::set_shrink_on_overflow(frame, scale);
     } catch (...) {
         // The frame keeps its former autofit choice and its annotations.
     }
