@@ -25,8 +25,14 @@ void write_big_deck(const std::string& path, int slides)
                                           properties);
                 paragraphs += R"(<a:endParaRPr lang="en-US" dirty="0"/></a:p>)";
             }
-            shapes += velmora::testing::text_box(paragraphs,
-                                                 R"(<a:bodyPr wrap="square" rtlCol="0"><a:spAutoFit/></a:bodyPr>)");
+            // A box of 8 x 2 inches, as a text box drawn in PowerPoint has: its frame is laid out and fitted.
+            std::string text_box = velmora::testing::text_box(
+                paragraphs, R"(<a:bodyPr wrap="square" rtlCol="0"><a:spAutoFit/></a:bodyPr>)");
+            text_box.replace(
+                text_box.find("<p:spPr/>"), 9,
+                R"(<p:spPr><a:xfrm><a:off x="457200" y="457200"/><a:ext cx="7315200" cy="1828800"/></a:xfrm>)"
+                R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr>)");
+            shapes += text_box;
         }
         std::vector<std::vector<std::string>> rows(4);
         for (auto& row : rows) {

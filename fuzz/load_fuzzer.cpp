@@ -1,4 +1,7 @@
-// libFuzzer target: loading any bytes as a presentation must refuse cleanly or give a walkable deck.
+// libFuzzer target: loading any bytes as a presentation must refuse cleanly or give a walkable deck whose frames
+// can be laid out and fitted.
+#include "fixed_width_measurer.hpp"
+#include "frame_layout.hpp"
 #include "presentation.hpp"
 
 #include <unistd.h>
@@ -23,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         for (const auto& r : velmora::pptx::runs(frame, paragraph))
                             velmora::pptx::set_run_text(r, velmora::pptx::run_text(r) + "(x)");
                     }
-                    velmora::pptx::set_shrink_on_overflow(frame);
+                    // The layout is read from the slide, its layout, master, theme and presentation.xml.
+                    std::optional<velmora::pptx::autofit_scale> scale;
+                    if (const auto layout = velmora::pptx::describe_frame(frame))
+                        scale = velmora::pptx::fit_frame(*layout, velmora::testing::fixed_width_measurer());
+                    velmora::pptx::set_shrink_on_overflow(frame, scale);
                 }
             }
         }

@@ -62,12 +62,18 @@ int main(int argc, char** argv)
     if (std::find(targets.begin(), targets.end(), target) == targets.end())
         return usage_error("unknown target language \"" + target + "\"");
 
-    // Qt's text engine fits the text of each frame. It needs no window: off Windows it runs on the offscreen
-    // platform, which reads the same fonts, so a missing or unreachable display cannot stop a batch job.
+        // Qt's text engine fits the text of each frame. It needs no window: off Windows it runs on the offscreen
+        // platform, which reads the same fonts, so a missing or unreachable display cannot stop a batch job.
 #ifndef _WIN32
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    // Qt's notes about its environment (no runtime folder, say) are nothing a user of this program can act on;
+    // the job's own lines stay alone on the console.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << "velmora-headless: " << message.toStdString() << "\n";
+    });
     int qt_argc = 1;
     QGuiApplication text_engine_host(qt_argc, argv);
 

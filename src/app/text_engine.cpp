@@ -54,8 +54,8 @@ public:
         measured_font& font = font_for(face);
         auto found = font.advances.find(text);
         if (found == font.advances.end()) {
-            const double width = font.metrics.horizontalAdvance(
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            const double width =
+                font.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             found = font.advances.emplace(text, width).first;
         }
         return found->second * face.size / reference_size;

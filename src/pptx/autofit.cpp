@@ -113,8 +113,9 @@ bool fits(const frame_layout& frame, const std::vector<measured_paragraph>& meas
     for (size_t p = 0; p < measured.size(); ++p) {
         const paragraph_layout& layout = *measured[p].layout;
         const double bullet = measured[p].bullet_width * scale;
-        const double first_start = layout.bullet.empty() ? layout.margin + layout.indent
-                                                         : std::max(layout.margin, layout.margin + layout.indent + bullet);
+        const double first_start = layout.bullet.empty()
+                                       ? layout.margin + layout.indent
+                                       : std::max(layout.margin, layout.margin + layout.indent + bullet);
         std::vector<double> line_sizes;
         bool first_line = true;
         for (const measured_segment& segment : measured[p].segments) {
@@ -171,11 +172,15 @@ autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure
     measured.reserve(layout.paragraphs.size());
     for (const paragraph_layout& paragraph : layout.paragraphs)
         measured.push_back(measure_paragraph(paragraph, measure));
+    // At one scale, less line spacing never needs more room: the largest scale that fits at all is the largest
+    // that fits with the most reduction, and then the least reduction that suffices is taken.
     for (int scale = 100000; scale >= 25000; scale -= 2500) {
-        for (int reduction : {0, 10000, 20000}) {
+        if (!fits(layout, measured, scale / 100000.0, 0.2))
+            continue;
+        for (int reduction : {0, 10000})
             if (fits(layout, measured, scale / 100000.0, reduction / 100000.0))
                 return {scale, reduction};
-        }
+        return {scale, 20000};
     }
     return {25000, 20000};
 }

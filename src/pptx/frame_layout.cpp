@@ -59,7 +59,8 @@ pugi::xml_node matching_placeholder(const xml_part* part, const placeholder& wan
 {
     if (!part || !wanted.present)
         return {};
-    pugi::xml_node tree = child_element(child_element(part->doc.document_element(), ns::pml, "cSld"), ns::pml, "spTree");
+    pugi::xml_node tree =
+        child_element(child_element(part->doc.document_element(), ns::pml, "cSld"), ns::pml, "spTree");
     pugi::xml_node by_kind;
     for (pugi::xml_node shape = tree.first_child(); shape; shape = shape.next_sibling()) {
         if (!is_element(shape, ns::pml, "sp"))
@@ -105,9 +106,8 @@ theme_fonts fonts_of(const xml_part* theme)
     pugi::xml_node elements = child_element(theme->doc.document_element(), ns::dml, "themeElements");
     pugi::xml_node scheme = child_element(elements, ns::dml, "fontScheme");
     const auto typeface = [&](const char* which, const char* script) {
-        return std::string(child_element(child_element(scheme, ns::dml, which), ns::dml, script)
-                               .attribute("typeface")
-                               .value());
+        return std::string(
+            child_element(child_element(scheme, ns::dml, which), ns::dml, script).attribute("typeface").value());
     };
     fonts.major_latin = typeface("majorFont", "latin");
     fonts.minor_latin = typeface("minorFont", "latin");
@@ -316,16 +316,16 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     if (ph.present) {
         chain.layout_list_style = list_style_of(layout_shape);
         chain.master_list_style = list_style_of(master_shape);
-        pugi::xml_node text_styles = styles.master ? child_element(styles.master->doc.document_element(), ns::pml,
-                                                                   "txStyles")
-                                                   : pugi::xml_node();
+        pugi::xml_node text_styles = styles.master
+                                         ? child_element(styles.master->doc.document_element(), ns::pml, "txStyles")
+                                         : pugi::xml_node();
         chain.master_text_style =
             child_element(text_styles, ns::pml, kind_of(ph.type) == "title" ? "titleStyle" : "bodyStyle");
         chain.fallback_typeface = kind_of(ph.type) == "title" ? "+mj-lt" : "+mn-lt";
     } else {
         pugi::xml_node font_reference = child_element(child_element(shape, ns::pml, "style"), ns::dml, "fontRef");
-        chain.fallback_typeface = std::strcmp(font_reference.attribute("idx").value(), "major") == 0 ? "+mj-lt"
-                                                                                                       : "+mn-lt";
+        chain.fallback_typeface =
+            std::strcmp(font_reference.attribute("idx").value(), "major") == 0 ? "+mj-lt" : "+mn-lt";
     }
     for (pugi::xml_node paragraph : paragraphs(frame))
         layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain));

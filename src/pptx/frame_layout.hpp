@@ -35,10 +35,10 @@ struct text_span
 struct paragraph_layout
 {
     std::vector<text_span> spans;
-    font_face end_font;  // sizes a paragraph without text
-    double margin = 0;   // points from the left inset to the text of every line but the first
-    double indent = 0;   // the first line's start less the margin (negative for a hanging bullet)
-    std::string bullet;  // "" without one
+    font_face end_font; // sizes a paragraph without text
+    double margin = 0;  // points from the left inset to the text of every line but the first
+    double indent = 0;  // the first line's start less the margin (negative for a hanging bullet)
+    std::string bullet; // "" without one
     font_face bullet_font;
     spacing line_spacing{false, 1.0};
     spacing before;

@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 constexpr const char* office_document_type =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* slide_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
-constexpr const char* layout_type =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
-constexpr const char* master_type =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
+constexpr const char* layout_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
+constexpr const char* master_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
 constexpr const char* theme_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
 // The file's bytes, and its permission bits for the copy.

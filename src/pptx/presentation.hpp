@@ -64,8 +64,8 @@ struct presentation
     std::vector<char> zip_bytes;
     std::string main_part;
     std::string main_content_type;
-    std::vector<std::shared_ptr<xml_part>> slides; // in the order of the slide list, each part once
-    std::shared_ptr<xml_part> main;                 // presentation.xml, read only
+    std::vector<std::shared_ptr<xml_part>> slides;      // in the order of the slide list, each part once
+    std::shared_ptr<xml_part> main;                     // presentation.xml, read only
     std::vector<std::shared_ptr<xml_part>> style_parts; // layouts, masters and themes, read only
     std::filesystem::perms permissions = std::filesystem::perms::unknown; // the file's, given to its copy
 };

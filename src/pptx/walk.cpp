@@ -1,5 +1,5 @@
-#include "presentation.hpp"
 #include "frame_layout.hpp"
+#include "presentation.hpp"
 #include "run_text_codec.hpp"
 #include "xml_names.hpp"
 

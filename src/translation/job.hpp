@@ -48,7 +48,7 @@ struct job_context
     std::function<void(const std::string& utf8_path)> delete_file;
     std::reference_wrapper<std::ostream> console = std::cout;
     pptx::text_measurer measure; // lays text out to fit each frame; without it frames get a bare autofit
-    bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
+    bool change_form = false;    // set by every job start: the pass works on a converted copy it then deletes
 };
 
 // Deletes a file; throws file_error saying why when it cannot.

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 namespace velmora {
 namespace {

@@ -89,7 +89,8 @@ TEST_F(corpus_test, every_presentation_loads_rewrites_and_saves_faithfully)
         EXPECT_EQ(static_cast<long long>(texts.size()), number(row, "runs_visit") + choice_runs);
 
         velmora::testing::for_each_run(
-            deck, [](const run& r) { set_run_text(r, run_text(r) + "(t)"); }, [](const text_frame& frame) { set_shrink_on_overflow(frame); });
+            deck, [](const run& r) { set_run_text(r, run_text(r) + "(t)"); },
+            [](const text_frame& frame) { set_shrink_on_overflow(frame); });
         const std::string copy = output + "/copy.pptx";
         save_presentation(deck, copy);
 

@@ -1,4 +1,5 @@
 #include "deck_builder.hpp"
+#include "fixed_width_measurer.hpp"
 #include "frame_layout.hpp"
 #include "temp_folder_test.hpp"
 
@@ -7,26 +8,7 @@
 namespace velmora::pptx {
 namespace {
 
-// Every character half an em wide, a line may end after each blank.
-text_measurer fixed_width_measurer()
-{
-    text_measurer measure;
-    measure.break_points = [](const std::string& text) {
-        std::vector<size_t> points;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == ' ' && (i + 1 == text.size() || text[i + 1] != ' '))
-                points.push_back(i + 1);
-        }
-        return points;
-    };
-    measure.advance = [](const std::string& text, const font_face& font) {
-        double characters = 0;
-        for (char c : text)
-            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-        return characters * 0.5 * font.size;
-    };
-    return measure;
-}
+using velmora::testing::fixed_width_measurer;
 
 paragraph_layout paragraph(const std::string& text, double size = 10)
 {
@@ -99,10 +81,11 @@ TEST(fit_frame, a_hanging_bullet_and_spacing_between_paragraphs_count)
 class inheritance_test : public velmora::testing::temp_folder_test
 {
 protected:
-    std::string master_extra = R"(<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="4400"><a:latin typeface="+mj-lt"/></a:defRPr></a:lvl1pPr></p:titleStyle>)"
-                               R"(<p:bodyStyle><a:lvl1pPr marL="342900" indent="-342900"><a:buChar char="•"/><a:defRPr sz="3200"><a:latin typeface="+mn-lt"/></a:defRPr></a:lvl1pPr>)"
-                               R"(<a:lvl2pPr marL="742950"><a:defRPr sz="2800"/></a:lvl2pPr></p:bodyStyle>)"
-                               R"(<p:otherStyle><a:lvl1pPr><a:defRPr sz="1000"/></a:lvl1pPr></p:otherStyle></p:txStyles>)";
+    std::string master_extra =
+        R"(<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="4400"><a:latin typeface="+mj-lt"/></a:defRPr></a:lvl1pPr></p:titleStyle>)"
+        R"(<p:bodyStyle><a:lvl1pPr marL="342900" indent="-342900"><a:buChar char="•"/><a:defRPr sz="3200"><a:latin typeface="+mn-lt"/></a:defRPr></a:lvl1pPr>)"
+        R"(<a:lvl2pPr marL="742950"><a:defRPr sz="2800"/></a:lvl2pPr></p:bodyStyle>)"
+        R"(<p:otherStyle><a:lvl1pPr><a:defRPr sz="1000"/></a:lvl1pPr></p:otherStyle></p:txStyles>)";
     std::string layout_shapes =
         R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Body"/><p:cNvSpPr/><p:nvPr><p:ph type="dt" idx="13"/></p:nvPr></p:nvSpPr>)"
         R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="1270000"/></a:xfrm></p:spPr>)"
@@ -113,35 +96,41 @@ protected:
         R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody></p:sp>)"
         R"(<p:sp><p:nvSpPr><p:cNvPr id="3" name="Body"/><p:cNvSpPr/><p:nvPr><p:ph type="body" idx="1"/></p:nvPr></p:nvSpPr>)"
         R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm></p:spPr><p:txBody><a:bodyPr rIns="0"/><a:lstStyle><a:lvl1pPr><a:defRPr b="1"/></a:lvl1pPr></a:lstStyle><a:p/></p:txBody></p:sp>)";
-    std::string default_style = R"(<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz="2000" i="1"/></a:lvl1pPr></p:defaultTextStyle>)";
+    std::string default_style =
+        R"(<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz="2000" i="1"/></a:lvl1pPr></p:defaultTextStyle>)";
 
     std::optional<frame_layout> describe(const std::string& shape_xml)
     {
-        const std::string p_ns = R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
-        const std::string rels_head = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+        const std::string p_ns =
+            R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
+        const std::string rels_head =
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
         const std::string rel_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
         auto parts = velmora::testing::deck_parts({velmora::testing::slide_xml(shape_xml)});
         for (auto& [name, content] : parts) {
             if (name == "ppt/presentation.xml")
                 content.replace(content.find("</p:presentation>"), 17, default_style + "</p:presentation>");
         }
-        parts.emplace_back("ppt/slides/_rels/slide1.xml.rels", rels_head + R"(<Relationship Id="rId1" Type=")" + rel_type +
-                                                                   R"(slideLayout" Target="../slideLayouts/slideLayout1.xml"/></Relationships>)");
-        parts.emplace_back("ppt/slideLayouts/slideLayout1.xml",
-                           "<p:sldLayout" + p_ns + "><p:cSld><p:spTree>" + layout_shapes + "</p:spTree></p:cSld></p:sldLayout>");
+        parts.emplace_back("ppt/slides/_rels/slide1.xml.rels",
+                           rels_head + R"(<Relationship Id="rId1" Type=")" + rel_type +
+                               R"(slideLayout" Target="../slideLayouts/slideLayout1.xml"/></Relationships>)");
+        parts.emplace_back("ppt/slideLayouts/slideLayout1.xml", "<p:sldLayout" + p_ns + "><p:cSld><p:spTree>" +
+                                                                    layout_shapes +
+                                                                    "</p:spTree></p:cSld></p:sldLayout>");
         parts.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
                            rels_head + R"(<Relationship Id="rId1" Type=")" + rel_type +
                                R"(slideMaster" Target="../slideMasters/slideMaster1.xml"/></Relationships>)");
         parts.emplace_back("ppt/slideMasters/slideMaster1.xml", "<p:sldMaster" + p_ns + "><p:cSld><p:spTree>" +
-                                                                    master_shapes + "</p:spTree></p:cSld>" + master_extra +
-                                                                    "</p:sldMaster>");
+                                                                    master_shapes + "</p:spTree></p:cSld>" +
+                                                                    master_extra + "</p:sldMaster>");
         parts.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
                            rels_head + R"(<Relationship Id="rId1" Type=")" + rel_type +
                                R"(theme" Target="../theme/theme1.xml"/></Relationships>)");
-        parts.emplace_back("ppt/theme/theme1.xml",
-                           R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:fontScheme name="x">)"
-                           R"(<a:majorFont><a:latin typeface="Cambria"/><a:ea typeface=""/></a:majorFont>)"
-                           R"(<a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/></a:minorFont></a:fontScheme></a:themeElements></a:theme>)");
+        parts.emplace_back(
+            "ppt/theme/theme1.xml",
+            R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:fontScheme name="x">)"
+            R"(<a:majorFont><a:latin typeface="Cambria"/><a:ea typeface=""/></a:majorFont>)"
+            R"(<a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/></a:minorFont></a:fontScheme></a:themeElements></a:theme>)");
         velmora::testing::write_zip(path("styled.pptx"), parts);
         deck = load_presentation(path("styled.pptx"));
         return describe_frame(*shape_text_frame(top_level_shapes(slides(deck)[0])[0]));
@@ -168,17 +157,28 @@ TEST_F(inheritance_test, each_property_comes_from_the_nearest_source_along_the_c
         bool bold, italic; // italic comes from the default text style's first level, at the end of every chain
     };
     const std::string run = "<a:p><a:r><a:t>x</a:t></a:r></a:p>";
-    const std::string box = R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm></p:spPr>)";
+    const std::string box =
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm></p:spPr>)";
     const std::vector<case_row> rows = {
-        {"the run's own properties", placeholder(R"(<p:ph type="body" idx="13"/>)", R"(<a:p><a:r><a:rPr sz="1100"><a:latin typeface="Arial"/></a:rPr><a:t>x</a:t></a:r></a:p>)"),
+        {"the run's own properties",
+         placeholder(R"(<p:ph type="body" idx="13"/>)",
+                     R"(<a:p><a:r><a:rPr sz="1100"><a:latin typeface="Arial"/></a:rPr><a:t>x</a:t></a:r></a:p>)"),
          "Arial", 11, true, true},
-        {"the shape's list style", placeholder(R"(<p:ph type="body" idx="13"/>)", run, "<p:spPr/>", R"(<a:lstStyle><a:lvl1pPr><a:defRPr sz="1300"/></a:lvl1pPr></a:lstStyle>)"),
+        {"the shape's list style",
+         placeholder(R"(<p:ph type="body" idx="13"/>)", run, "<p:spPr/>",
+                     R"(<a:lstStyle><a:lvl1pPr><a:defRPr sz="1300"/></a:lvl1pPr></a:lstStyle>)"),
          "Calibri", 13, true, true},
-        {"the layout's placeholder, matched by idx", placeholder(R"(<p:ph type="body" idx="13"/>)", run), "Calibri", 24, true, true},
-        {"the master's body placeholder and body style", placeholder(R"(<p:ph idx="7"/>)", run), "Calibri", 32, true, true},
-        {"the body style's second level", placeholder(R"(<p:ph idx="7"/>)", R"(<a:p><a:pPr lvl="1"/><a:r><a:t>x</a:t></a:r></a:p>)"), "Calibri", 28, false, false},
-        {"the title style and the theme's heading font", placeholder(R"(<p:ph type="ctrTitle"/>)", run), "Cambria", 44, false, true},
-        {"a text box: the default text style, not the master's other style", placeholder("", run, box), "Calibri", 20, false, true},
+        {"the layout's placeholder, matched by idx", placeholder(R"(<p:ph type="body" idx="13"/>)", run), "Calibri", 24,
+         true, true},
+        {"the master's body placeholder and body style", placeholder(R"(<p:ph idx="7"/>)", run), "Calibri", 32, true,
+         true},
+        {"the body style's second level",
+         placeholder(R"(<p:ph idx="7"/>)", R"(<a:p><a:pPr lvl="1"/><a:r><a:t>x</a:t></a:r></a:p>)"), "Calibri", 28,
+         false, false},
+        {"the title style and the theme's heading font", placeholder(R"(<p:ph type="ctrTitle"/>)", run), "Cambria", 44,
+         false, true},
+        {"a text box: the default text style, not the master's other style", placeholder("", run, box), "Calibri", 20,
+         false, true},
     };
     for (const auto& row : rows) {
         const auto layout = describe(row.shape);
@@ -214,7 +214,8 @@ TEST_F(inheritance_test, the_box_insets_and_bullets_are_inherited_and_odd_frames
     EXPECT_DOUBLE_EQ(layout->height, 50 - 7.2);
     EXPECT_EQ(layout->paragraphs[0].bullet, "");
 
-    const std::string box = R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm></p:spPr>)";
+    const std::string box =
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="1270000"/></a:xfrm></p:spPr>)";
     for (const char* body : {R"(<a:bodyPr vert="eaVert"/>)", R"(<a:bodyPr numCol="2"/>)"})
         EXPECT_FALSE(describe(placeholder("", "<a:p/>", box, "<a:lstStyle/>", body))) << body;
     EXPECT_FALSE(describe(placeholder("", "<a:p/>"))) << "a text box without a size";

@@ -1,3 +1,4 @@
+#include "fixed_width_measurer.hpp"
 #include "job_test_support.hpp"
 #include "language_table.hpp"
 #include "temp_folder_test.hpp"
@@ -232,6 +233,37 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
     EXPECT_TRUE(before.at("ppt/slides/slide2.xml") == after.at("ppt/slides/slide2.xml"));
     EXPECT_EQ(job.boxes,
               (std::vector<std::pair<std::string, std::string>>{{"成功!", "翻译完毕,文件已保存至源文件目录"}}));
+}
+
+TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_stay_bare)
+{
+    // 40 x 12 pt of text room; "Hi(Hi-fr)" at 10 pt is 45 pt wide: one line only at 87.5 %.
+    const auto sized_box = [](const std::string& autofit, const std::string& text) {
+        return R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+               R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="508000" cy="152400"/></a:xfrm></p:spPr>)"
+               R"(<p:txBody><a:bodyPr lIns="0" tIns="0" rIns="0" bIns="0">)" +
+               autofit + "</a:bodyPr><a:lstStyle/><a:p>" + run_xml(text, R"(<a:rPr sz="1000"/>)") +
+               "</a:p></p:txBody></p:sp>";
+    };
+    const std::string table = table_frame({{"<a:p>" + run_xml("a long cell text that wraps") + "</a:p>"}});
+    auto parts = testing::deck_parts(
+        {slide_xml(sized_box("<a:spAutoFit/>", "Hi") +
+                   sized_box(R"(<a:normAutofit fontScale="62500" lnSpcReduction="20000"/>)", "") + table)});
+    testing::write_zip(path("in.pptx"), parts);
+    job.context.measure = testing::fixed_width_measurer();
+    job.answer = [](const std::string& text) { return text + "-fr"; };
+    process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
+
+    const std::string slide = saved_slide(path("out.pptx"));
+    const auto autofit_of = [&slide](size_t nth) {
+        size_t at = 0;
+        for (size_t i = 0; i <= nth; ++i)
+            at = slide.find("<a:normAutofit", at + 1);
+        return slide.substr(at, slide.find('>', at) - at + 1);
+    };
+    EXPECT_EQ(autofit_of(0), R"(<a:normAutofit fontScale="87500"/>)") << "it grew; its box no longer does";
+    EXPECT_EQ(autofit_of(1), "<a:normAutofit/>") << "an empty frame fits: the scale it carried goes";
+    EXPECT_EQ(autofit_of(2), "<a:normAutofit/>") << "a cell's row grows instead";
 }
 
 TEST_F(job_test, a_deck_without_slides_writes_only_the_completion_lines)

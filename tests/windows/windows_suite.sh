@@ -37,6 +37,18 @@ fail() {
     exit 1
 }
 
+# The programs of the build folder find Qt's DLLs, the runtime those need and the platform plugin as the packaged
+# ones find them beside themselves. Not for the package's steps, which must stand on their own.
+use_build_qt() {
+    local qt_mingw="$work/build/mingw/velmora-mingw/qt6-mingw"
+    local runtime winpthread
+    runtime=$(dirname "$("$compiler" -print-file-name=libstdc++-6.dll)")
+    winpthread=$(dirname "$("$compiler" -print-file-name=libwinpthread-1.dll)")
+    WINEPATH="$(winepath -w "$qt_mingw/bin");$(winepath -w "$runtime");$(winepath -w "$winpthread")"
+    QT_PLUGIN_PATH=$(winepath -w "$qt_mingw/plugins")
+    export WINEPATH QT_PLUGIN_PATH
+}
+
 source "$source_dir/tests/windows/wine_prefix.sh"
 prefix_ready() { wine cmd /c echo ready 2>>"$work/wine.log" | tr -d '\r' | grep -qx ready; }
 fresh_prefix() {
@@ -81,6 +93,7 @@ unit)
     [ "$status" -eq 0 ] || fail "$4.exe under Wine (status $status)"
     ;;
 end-to-end)
+    use_build_qt
     start_fake "$5"
     # A folder whose name holds Chinese characters and a blank, on both sides.
     windows="$work/end-to-end/演示 文稿"
@@ -100,18 +113,22 @@ end-to-end)
     [ "$windows_status" -eq "$linux_status" ] || fail "exit status $windows_status on Windows, $linux_status on Linux"
     cmp -s "$work/windows.err" "$work/linux.err" || fail "the error lines differ: $(diff "$work/windows.err" "$work/linux.err")"
     compared=0
+    rescaled=0
     for deck in "${decks[@]}"; do
         copy="${deck%?????}_已翻译-译.pptx"
         [ -f "$linux/$copy" ] || continue
         [ -f "$windows/$copy" ] || fail "no Windows copy of $deck"
-        # Names, order, sizes and CRCs of every entry; zip timestamps aside.
-        zipcmp -q "$linux/$copy" "$windows/$copy" || fail "the copies of $deck differ: $(zipcmp "$linux/$copy" "$windows/$copy")"
+        # Every entry equal, but the fitted scales, which follow the fonts the system has.
+        differing=$(python3 "$source_dir/tests/windows/compare_copies.py" "$linux/$copy" "$windows/$copy") ||
+            fail "the copies of $deck differ: $differing"
+        rescaled=$((rescaled + differing))
         compared=$((compared + 1))
     done
     [ "$compared" -gt 0 ] || fail "no copy was made"
-    echo "ok   $compared copies made by velmora-headless.exe equal the Linux build's, entry for entry"
+    echo "ok   $compared copies made by velmora-headless.exe equal the Linux build's, entry for entry but for the fitted scale of $rescaled frames (Wine's fonts)"
     ;;
 console)
+    use_build_qt
     start_fake "$5"
     folder="$work/console/讲稿 一"
     rm -rf "$work/console"
@@ -131,6 +148,7 @@ console)
     echo "ok   on a console the Chinese lines read as written"
     ;;
 proxy)
+    use_build_qt
     # The proxy as Internet Options or Settings > Network > Proxy store it, in the binary layout Windows uses:
     # version, counter, flags (1 direct, 2 proxy), then proxy, bypass list and script address, each after its length.
     "$4" --log "$work/proxy.log" >"$work/proxy.port" &
@@ -169,6 +187,7 @@ proxy)
     echo "ok   with the system proxy switched off the requests go direct"
     ;;
 errors)
+    use_build_qt
     # A folder on a read-only file system: the one refusal that even root meets. Needs mount, so root.
     readonly="$work/errors/只读"
     mkdir -p "$readonly"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "frame_layout.hpp"
+
+namespace velmora::testing {
+
+// Every character half an em wide; a line may end after each run of blanks.
+inline pptx::text_measurer fixed_width_measurer()
+{
+    pptx::text_measurer measure;
+    measure.break_points = [](const std::string& text) {
+        std::vector<size_t> points;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ' && (i + 1 == text.size() || text[i + 1] != ' '))
+                points.push_back(i + 1);
+        }
+        return points;
+    };
+    measure.advance = [](const std::string& text, const pptx::font_face& font) {
+        double characters = 0;
+        for (char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        return characters * 0.5 * font.size;
+    };
+    return measure;
+}
+
+} // namespace velmora::testing
