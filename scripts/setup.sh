@@ -13,6 +13,9 @@ packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev
     fonts-noto-cjk xvfb xauth
+    # Fonts whose metrics match Calibri, Cambria, Arial, Times New Roman and Courier New, and a CJK font whose
+    # ideographs are one em wide: the copy's text is fitted to its boxes as PowerPoint lays it out on Windows.
+    fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-wqy-microhei
 )
 
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus

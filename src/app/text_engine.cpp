@@ -64,7 +64,7 @@ public:
 private:
     measured_font& font_for(const pptx::font_face& face)
     {
-        auto key = std::make_tuple(face.family, face.bold, face.italic);
+        auto key = std::make_tuple(face.family, face.bold, face.italic, face.caps);
         auto found = fonts_.find(key);
         if (found != fonts_.end())
             return *found->second;
@@ -74,11 +74,15 @@ private:
         font.setItalic(face.italic);
         font.setHintingPreference(QFont::PreferNoHinting);
         font.setKerning(true);
+        if (face.caps == "all")
+            font.setCapitalization(QFont::AllUppercase);
+        else if (face.caps == "small")
+            font.setCapitalization(QFont::SmallCaps);
         auto made = std::make_unique<measured_font>(measured_font{QFontMetricsF(font), {}});
         return *fonts_.emplace(key, std::move(made)).first->second;
     }
 
-    std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<measured_font>> fonts_;
+    std::map<std::tuple<std::string, bool, bool, std::string>, std::unique_ptr<measured_font>> fonts_;
 };
 
 } // namespace

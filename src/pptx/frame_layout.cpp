@@ -165,7 +165,7 @@ font_face font_of(pugi::xml_node run_properties, const std::vector<pugi::xml_nod
             sources.push_back(defaults);
     }
     font_face font;
-    bool sized = false, bold = false, italic = false, named = false;
+    bool sized = false, bold = false, italic = false, named = false, capitals = false;
     for (pugi::xml_node source : sources) {
         if (!sized && source.attribute("sz")) {
             font.size = attribute_number(source, "sz", 1800) / 100;
@@ -178,6 +178,11 @@ font_face font_of(pugi::xml_node run_properties, const std::vector<pugi::xml_nod
         if (!italic && source.attribute("i")) {
             font.italic = is_true(source.attribute("i"));
             italic = true;
+        }
+        if (!capitals && source.attribute("cap")) {
+            const std::string cap = source.attribute("cap").value();
+            font.caps = cap == "none" ? "" : cap;
+            capitals = true;
         }
         if (!named) {
             const std::string typeface = child_element(source, ns::dml, "latin").attribute("typeface").value();

@@ -16,6 +16,7 @@ struct font_face
     double size = 18;
     bool bold = false;
     bool italic = false;
+    std::string caps; // "all" or "small" for text drawn in capitals, "" as written
 };
 
 // Line spacing or the space before or after a paragraph: a share of single spacing (1.0 = 100 %), or points.

@@ -10,10 +10,18 @@ namespace {
 
 using velmora::testing::fixed_width_measurer;
 
+font_face test_font(double size)
+{
+    font_face font;
+    font.family = "Test";
+    font.size = size;
+    return font;
+}
+
 paragraph_layout paragraph(const std::string& text, double size = 10)
 {
     paragraph_layout p;
-    p.spans.push_back({text, {"Test", size}});
+    p.spans.push_back({text, test_font(size)});
     p.end_font.size = size;
     return p;
 }
@@ -36,8 +44,8 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
     for (auto& p : fixed_spacing.paragraphs)
         p.line_spacing = {true, 20}; // points stand as given, whatever the scale
     frame_layout broken{100, 30, true, {paragraph("a")}};
-    broken.paragraphs[0].spans.push_back({"\n", {"Test", 10}});
-    broken.paragraphs[0].spans.push_back({"b", {"Test", 10}});
+    broken.paragraphs[0].spans.push_back({"\n", test_font(10)});
+    broken.paragraphs[0].spans.push_back({"b", test_font(10)});
     const std::vector<case_row> rows = {
         {"fits as it is", {100, 30, true, {paragraph("aaaa")}}, 100000, 0},
         {"a tenth less line spacing suffices", {100, 11.5, true, {paragraph("aaaa")}}, 100000, 10000},
@@ -63,7 +71,7 @@ TEST(fit_frame, a_hanging_bullet_and_spacing_between_paragraphs_count)
     frame.paragraphs[0].margin = 10;
     frame.paragraphs[0].indent = -10;
     frame.paragraphs[0].bullet = "*";
-    frame.paragraphs[0].bullet_font = {"Test", 10}; // "* " is 10 pt: it hangs in the indent
+    frame.paragraphs[0].bullet_font = test_font(10); // "* " is 10 pt: it hangs in the indent
     EXPECT_EQ(fit_frame(frame, fixed_width_measurer()).font_scale, 100000);
     frame.paragraphs[0].bullet_font.size = 20; // 20 pt: it pushes the first line's text 10 pt right
     EXPECT_LT(fit_frame(frame, fixed_width_measurer()).font_scale, 100000);
@@ -82,7 +90,7 @@ class inheritance_test : public velmora::testing::temp_folder_test
 {
 protected:
     std::string master_extra =
-        R"(<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="4400"><a:latin typeface="+mj-lt"/></a:defRPr></a:lvl1pPr></p:titleStyle>)"
+        R"(<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="4400" cap="all"><a:latin typeface="+mj-lt"/></a:defRPr></a:lvl1pPr></p:titleStyle>)"
         R"(<p:bodyStyle><a:lvl1pPr marL="342900" indent="-342900"><a:buChar char="•"/><a:defRPr sz="3200"><a:latin typeface="+mn-lt"/></a:defRPr></a:lvl1pPr>)"
         R"(<a:lvl2pPr marL="742950"><a:defRPr sz="2800"/></a:lvl2pPr></p:bodyStyle>)"
         R"(<p:otherStyle><a:lvl1pPr><a:defRPr sz="1000"/></a:lvl1pPr></p:otherStyle></p:txStyles>)";
@@ -189,6 +197,9 @@ TEST_F(inheritance_test, each_property_comes_from_the_nearest_source_along_the_c
         EXPECT_EQ(font.bold, row.bold) << row.name;
         EXPECT_EQ(font.italic, row.italic) << row.name;
     }
+    const auto title = describe(placeholder(R"(<p:ph type="title"/>)", run));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->paragraphs[0].spans[0].font.caps, "all") << "capitals are wider: they are measured as drawn";
     default_style.clear();
     const auto bare = describe(placeholder("", run, box));
     ASSERT_TRUE(bare);
