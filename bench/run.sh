@@ -38,6 +38,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 echo "== package cycle: load, walk and rewrite 100,000 runs, set every autofit, save"
 for _ in $(seq "$repeats"); do taskset -c 1 "$build/bench/pptx_cycle" run "$work/deck.pptx" "$work/out.pptx"; done
 
+echo "== layout: the 4,000 text boxes of the 1,000-slide deck laid out and fitted with Qt's text engine"
+for _ in $(seq "$repeats"); do taskset -c 1 "$build/bench/layout_cost" "$work/deck.pptx" 2>/dev/null; done
+
 echo "== hostile input: 20,000 runs under a shape tree of 200,000 attributes, then without the attributes"
 "$build/bench/pptx_cycle" crowded "$work/crowded.pptx" 200000
 "$build/bench/pptx_cycle" crowded "$work/plain.pptx" 0

@@ -35,6 +35,7 @@ int usage_error(const std::string& message)
 int main(int argc, char** argv)
 {
     velmora::use_utf8_console();
+    velmora::mark_running();
     const std::vector<std::string> args = velmora::utf8_arguments(argc, argv);
     std::string source = "自动检测";
     std::string target = "简体中文";

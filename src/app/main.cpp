@@ -29,6 +29,7 @@ velmora::web_client_options service_options()
 int main(int, char** argv)
 {
     velmora::use_utf8_console();
+    velmora::mark_running();
     if (!velmora::has_display()) {
         std::cerr << "velmora: no graphical display is available (DISPLAY is not set); start it from a desktop "
                      "session\n";

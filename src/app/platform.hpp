@@ -21,4 +21,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Whether a graphical display can be reached.
 bool has_display();
 
+// Marks the program as running for its whole life, so that the Windows installer and uninstaller, which would
+// find its files locked, can tell and refuse (a named mutex, "VelmoraRunning"); nothing elsewhere.
+void mark_running();
+
 } // namespace velmora

@@ -38,4 +38,8 @@ bool has_display()
 #endif
 }
 
+void mark_running()
+{
+}
+
 } // namespace velmora

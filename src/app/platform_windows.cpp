@@ -40,4 +40,10 @@ bool has_display()
     return true;
 }
 
+void mark_running()
+{
+    // Held until the process ends: Windows closes the handle then, and the installer sees the mutex gone.
+    CreateMutexW(nullptr, FALSE, L"VelmoraRunning");
+}
+
 } // namespace velmora
