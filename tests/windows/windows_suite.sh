@@ -226,12 +226,24 @@ installer)
     setup=$(ls "$work/dist/"velmora-*-setup.exe) || fail "no installer (the build step)"
     echo "ok   $(basename "$setup"): $(du -k "$setup" | cut -f1) KiB"
     export WINEPREFIX="$work/install-prefix"
+    # The prefix's Desktop and Documents lead into a home of its own, never the user's.
+    export HOME="$work/install-home"
+    mkdir -p "$HOME"
     fresh_prefix || fail "no working Wine prefix"
+    # A new Wine 8 prefix says it is Windows 7, which Qt 6 and so the installer refuse.
+    wine winecfg -v win7 2>>"$work/wine.log"
+    timeout 120 wine "$setup" /S '/D=C:\Seven\Velmora' 2>>"$work/wine.log"
+    status=$?
+    wineserver -w
+    [ "$status" -eq 4 ] || fail "setup.exe /S on Windows 7 ended with status $status, not 4 (refused)"
+    [ ! -e "$WINEPREFIX/drive_c/Seven" ] || fail "setup.exe /S on Windows 7 wrote C:\\Seven"
+    echo "ok   on Windows 7 setup.exe /S refuses (status 4) and writes nothing"
+    wine winecfg -v win10 2>>"$work/wine.log"
     timeout 120 wine "$setup" /S 2>>"$work/wine.log" || fail "setup.exe /S ended with status $?"
     wineserver -w
     local_appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')
     installed=$(winepath -u "$local_appdata\\Programs\\Velmora" 2>>"$work/wine.log")
-    for file in velmora.exe velmora-headless.exe uninstall.exe Qt6Widgets.dll platforms/qwindows.dll; do
+    for file in velmora.exe velmora-headless.exe uninstall.exe README.txt Qt6Widgets.dll platforms/qwindows.dll; do
         [ -f "$installed/$file" ] || fail "setup.exe /S did not install $file into $installed"
     done
     echo "ok   setup.exe /S installs into %LOCALAPPDATA%\\Programs\\Velmora without administrator rights"
@@ -253,24 +265,85 @@ installer)
     done
     grep -q 'QuietUninstallString.*uninstall.exe" /S' <<<"$values" || fail "QuietUninstallString: $values"
     echo "ok   the shortcut points at the installed velmora.exe and the Uninstall key holds its values"
+
+    # Installed again into another folder: the first install goes, and the second works. (NSIS takes /D= unquoted,
+    # and Wine quotes an argument with a blank: the folder has none.)
+    other="$WINEPREFIX/drive_c/OtherPlace/Velmora"
+    timeout 120 wine "$setup" /S '/D=C:\OtherPlace\Velmora' 2>>"$work/wine.log" || fail "setup.exe /S /D= ended with status $?"
+    wineserver -w
+    [ ! -e "$installed" ] || fail "the first install stays beside the second: $(find "$installed" | head -3)"
+    rm -f "$work/installed-job/deck_已翻译-译.pptx"
+    (cd "$work/installed-job" && timeout 120 wine "$other/velmora-headless.exe" --service "$url" deck.pptx \
+        >"$work/installed.out" 2>&1) || fail "velmora-headless.exe installed in C:\\OtherPlace: $(tr -d '\r' <"$work/installed.out" | tail -3)"
+    wine reg query "$key" /v InstallLocation 2>>"$work/wine.log" | grep -qF 'C:\OtherPlace\Velmora' ||
+        fail "the Uninstall key does not name the second folder"
+    echo "ok   installed again into C:\\OtherPlace\\Velmora: the first install is gone, the second translates"
+
+    # While velmora-headless.exe runs (a service that takes its time), setup.exe and uninstall.exe refuse and
+    # change nothing.
+    "$4" --delay 200 --log "$work/slow.log" >"$work/slow.port" &
+    slow=$!
+    trap 'kill $fake $slow 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/slow.port" ] && break; sleep 0.05; done
+    : >"$work/slow.log"
+    (cd "$work/installed-job" && timeout 120 wine "$other/velmora-headless.exe" \
+        --service "http://127.0.0.1:$(head -1 "$work/slow.port")" deck.pptx >/dev/null 2>&1 &)
+    for _ in $(seq 600); do [ -s "$work/slow.log" ] && break; sleep 0.1; done
+    [ -s "$work/slow.log" ] || fail "velmora-headless.exe did not start its job"
+    listing() { (cd "$other" && find . -type f -printf '%p %s %T@\n' | sort); }
+    before=$(listing)
+    timeout 120 wine "$setup" /S 2>>"$work/wine.log"
+    setup_status=$?
+    timeout 120 wine "$other/uninstall.exe" /S '_?=C:\OtherPlace\Velmora' 2>>"$work/wine.log"
+    uninstall_status=$?
+    [ "$(listing)" = "$before" ] || fail "a refused setup or uninstall changed the install"
+    wineserver -k 2>/dev/null
+    wineserver -w
+    kill "$slow" 2>/dev/null
+    [ "$setup_status" -eq 3 ] || fail "setup.exe /S while velmora-headless.exe runs ended with status $setup_status, not 3"
+    [ "$uninstall_status" -eq 3 ] || fail "uninstall.exe /S while velmora-headless.exe runs ended with status $uninstall_status, not 3"
+    echo "ok   while velmora-headless.exe runs, setup.exe and uninstall.exe refuse (status 3) and change nothing"
+
+    # Back into the default folder, with the desktop shortcut chosen the last time: C:\OtherPlace, which the
+    # second install created, goes whole.
+    wine reg add 'HKCU\Software\Velmora' /v DesktopShortcut /t REG_DWORD /d 1 /f >/dev/null 2>>"$work/wine.log"
+    timeout 120 wine "$setup" /S "/D=$local_appdata\\Programs\\Velmora" 2>>"$work/wine.log" || fail "setup.exe /S back ended with status $?"
+    wineserver -w
+    [ -f "$installed/velmora.exe" ] || fail "the install back into the default folder"
+    [ ! -e "$WINEPREFIX/drive_c/OtherPlace" ] || fail "the folders the second install created stay: $(find "$WINEPREFIX/drive_c/OtherPlace" | head -3)"
+    desktop=$(winepath -u "$(wine cmd /c echo %USERPROFILE% 2>>"$work/wine.log" | tr -d '\r')\\Desktop")
+    [ -f "$desktop/Velmora.lnk" ] || fail "the desktop shortcut chosen the last time was not made"
+    wine reg query 'HKCU\Software\Velmora' /v DesktopShortcut 2>>"$work/wine.log" | grep -q '0x1' || fail "the choice is not kept"
+    echo "ok   installed back: C:\\OtherPlace is gone, the desktop shortcut chosen the last time is made"
     ;;
 uninstall)
     export WINEPREFIX="$work/install-prefix"
+    # The prefix's Desktop and Documents lead into a home of its own, never the user's.
+    export HOME="$work/install-home"
+    mkdir -p "$HOME"
     installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Programs\\Velmora")
     start_menu=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+    desktop=$(winepath -u "$(wine cmd /c echo %USERPROFILE% 2>>"$work/wine.log" | tr -d '\r')\\Desktop")
     key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
     [ -f "$installed/uninstall.exe" ] || fail "nothing installed (the installer step)"
+    echo "the user's" >"$installed/notes.txt"
     timeout 120 wine "$installed/uninstall.exe" /S 2>>"$work/wine.log" || fail "uninstall.exe /S ended with status $?"
     wineserver -w
-    [ ! -e "$installed" ] || fail "uninstall.exe /S left $(find "$installed" | head -5)"
-    [ ! -e "$start_menu/Velmora.lnk" ] || fail "uninstall.exe /S left the shortcut"
+    [ "$(cd "$installed" && find . -mindepth 1)" = "./notes.txt" ] ||
+        fail "uninstall.exe /S left more or less than the user's file: $(cd "$installed" && find . -mindepth 1 | head -5)"
+    [ ! -e "$start_menu/Velmora.lnk" ] || fail "uninstall.exe /S left the Start-menu shortcut"
+    [ ! -e "$desktop/Velmora.lnk" ] || fail "uninstall.exe /S left the desktop shortcut"
     wine reg query "$key" >/dev/null 2>&1 && fail "uninstall.exe /S left the Uninstall key"
-    echo "ok   uninstall.exe /S removes every file, the shortcut and the key"
+    wine reg query 'HKCU\Software\Velmora' >/dev/null 2>&1 && fail "uninstall.exe /S left the program's key"
+    echo "ok   uninstall.exe /S removes every file of ours, the shortcuts and the keys, and keeps the user's file"
     ;;
 window)
     # The installed velmora.exe as a user drives it: under Xvfb with a window manager, with xdotool's clicks and
     # keys, every wait bounded.
     export WINEPREFIX="$work/install-prefix"
+    # The prefix's Desktop and Documents lead into a home of its own, never the user's.
+    export HOME="$work/install-home"
+    mkdir -p "$HOME"
     installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>>"$work/wine.log" | tr -d '\r')\\Programs\\Velmora")
     [ -f "$installed/velmora.exe" ] || fail "nothing installed (the installer step)"
     for tool in Xvfb xwininfo xdotool openbox; do
