@@ -34,12 +34,8 @@ public:
         for (qsizetype i = 0; i < wide.size(); ++i) {
             byte_at[static_cast<size_t>(i)] = bytes;
             const char16_t unit = wide[i].unicode();
-            if (QChar::isHighSurrogate(unit))
-                bytes += 2; // with its low half, four bytes
-            else if (QChar::isLowSurrogate(unit))
-                bytes += 2;
-            else
-                bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+            // A surrogate pair is four bytes, two for each half.
+            bytes += QChar::isSurrogate(unit) ? 2 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
         }
         byte_at[static_cast<size_t>(wide.size())] = bytes;
         std::vector<size_t> points;

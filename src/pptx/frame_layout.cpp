@@ -263,7 +263,7 @@ paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node para
         if (pugi::xml_node size = first_child_along(levels, "buSzPct"))
             layout.bullet_font.size *= attribute_number(size, "val", 100000) / 100000;
         const std::string typeface = first_child_along(levels, "buFont").attribute("typeface").value();
-        if (!typeface.empty() && typeface.rfind("+", 0) != 0)
+        if (!typeface.empty() && typeface.rfind('+', 0) != 0)
             layout.bullet_font.family = typeface;
         break;
     }

@@ -107,7 +107,7 @@ std::string proxy_for_scheme(const std::string& proxy_list, const std::string& s
             continue;
         }
         const std::string kind = lower_ascii(entry.substr(0, equals));
-        const std::string address = entry.substr(equals + 1);
+        std::string address = entry.substr(equals + 1);
         if (address.empty())
             continue; // "https=" names no proxy; the rest of the list still counts
         if (kind == lower_ascii(scheme))
