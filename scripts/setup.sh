@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++ clang
-    qt6-base-dev libgl-dev qt6-translations-l10n
+    qt6-base-dev libgl-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
     libzip-dev zipcmp zipmerge ziptool
     libpugixml-dev libdeflate-dev
     libcurl4-openssl-dev ca-certificates zlib1g-dev librsvg2-bin libicu-dev

@@ -1,5 +1,6 @@
 #include "platform.hpp"
 #include "printable.hpp"
+#include "sentence.hpp"
 #include "program_state.hpp"
 
 namespace velmora {
@@ -26,7 +27,7 @@ void translate_button(program_state& state)
         change_format(state.job, state.file_path);
 }
 
-void run_guarded(program_state& state, const char* what, const std::function<void()>& handler,
+void run_guarded(program_state& state, const char* context, const char* failure, const std::function<void()>& handler,
                  const std::function<void()>& drain_queued_clicks)
 {
     if (state.handler_running)
@@ -35,9 +36,10 @@ void run_guarded(program_state& state, const char* what, const std::function<voi
     try {
         handler();
     } catch (const std::exception& error) {
-        state.error_stream.get() << what << " failed: " << printable(error.what()) << std::endl;
+        state.error_stream.get() << sentence(context, failure, {printable(error.what())}) << std::endl;
     } catch (...) {
-        state.error_stream.get() << what << " failed: unknown error" << std::endl;
+        state.error_stream.get() << sentence(context, failure, {sentence(VELMORA_TR("job", "unknown error"))})
+                                 << std::endl;
     }
     // Clicks made on the frozen window are delivered now and dropped, so a queued second click
     // cannot start a second job that overwrites the copy.

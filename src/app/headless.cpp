@@ -1,8 +1,10 @@
 // velmora-headless: the same translation job without a window, for batch use, tests and benchmarks.
 #include "console.hpp"
 #include "language_table.hpp"
+#include "messages.hpp"
 #include "platform.hpp"
 #include "printable.hpp"
+#include "sentence.hpp"
 #include "text_engine.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
@@ -16,17 +18,19 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...\n"
-    "  NAME is a language's display name as the drop-down lists offer it (defaults: 自动检测, 简体中文)\n"
-    "  exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated\n";
-
 // A copy was saved, but some runs kept their text: scripts can tell it from a whole copy.
 constexpr int saved_with_untranslated_runs = 3;
 
 int usage_error(const std::string& message)
 {
-    std::cerr << "velmora-headless: " << message << "\n" << usage;
+    std::cerr << "velmora-headless: " << message << "\n"
+              << velmora::sentence(VELMORA_TR("app", "usage: velmora-headless [--source NAME] [--target NAME] "
+                                                     "[--service URL] FILE...\n"
+                                                     "  NAME is a language's display name as the drop-down lists "
+                                                     "offer it (defaults: %1, %2)\n"
+                                                     "  exit status: 0 every copy saved and whole, 1 a job failed, "
+                                                     "2 usage, 3 saved with runs left untranslated\n"),
+                                   {"自动检测", "简体中文"});
     return 2;
 }
 
@@ -36,6 +40,7 @@ int main(int argc, char** argv)
 {
     velmora::use_utf8_console();
     velmora::mark_running();
+    velmora::use_message_language(velmora::system_message_language());
     const std::vector<std::string> args = velmora::utf8_arguments(argc, argv);
     std::string source = "自动检测";
     std::string target = "简体中文";
@@ -45,23 +50,23 @@ int main(int argc, char** argv)
         const std::string& argument = args[i];
         if (argument == "--source" || argument == "--target" || argument == "--service") {
             if (i + 1 >= args.size())
-                return usage_error(argument + " needs a value");
+                return usage_error(velmora::sentence(VELMORA_TR("app", "%1 needs a value"), {argument}));
             const std::string& value = args[++i];
             (argument == "--source" ? source : argument == "--target" ? target : options.base_url) = value;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
-            return usage_error("unknown option " + argument);
+            return usage_error(velmora::sentence(VELMORA_TR("app", "unknown option %1"), {argument}));
         } else {
             files.push_back(argument);
         }
     }
     if (files.empty())
-        return usage_error("no file given");
+        return usage_error(velmora::sentence(VELMORA_TR("app", "no file given")));
     const auto& sources = velmora::source_languages();
     const auto& targets = velmora::target_languages();
     if (std::find(sources.begin(), sources.end(), source) == sources.end())
-        return usage_error("unknown source language \"" + source + "\"");
+        return usage_error(velmora::sentence(VELMORA_TR("app", "unknown source language \"%1\""), {source}));
     if (std::find(targets.begin(), targets.end(), target) == targets.end())
-        return usage_error("unknown target language \"" + target + "\"");
+        return usage_error(velmora::sentence(VELMORA_TR("app", "unknown target language \"%1\""), {target}));
 
         // Qt's text engine fits the text of each frame. It needs no window: off Windows it runs on the offscreen
         // platform, which reads the same fonts, so a missing or unreachable display cannot stop a batch job.

@@ -1,7 +1,9 @@
 // velmora: the desktop program. A console program on purpose: the console carries the progress.
 #include "console.hpp"
 #include "main_window.hpp"
+#include "messages.hpp"
 #include "platform.hpp"
+#include "sentence.hpp"
 #include "text_engine.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
@@ -30,9 +32,13 @@ int main(int, char** argv)
 {
     velmora::use_utf8_console();
     velmora::mark_running();
+    // The window program speaks Simplified Chinese, in its reports as in its labels.
+    velmora::use_message_language("zh_CN");
     if (!velmora::has_display()) {
-        std::cerr << "velmora: no graphical display is available (DISPLAY is not set); start it from a desktop "
-                     "session\n";
+        std::cerr << "velmora: "
+                  << velmora::sentence(VELMORA_TR("app", "no graphical display is available (DISPLAY is not set); "
+                                                         "start it from a desktop session"))
+                  << "\n";
         return 1;
     }
     // The program reads no arguments: Qt gets none to interpret either.
@@ -54,7 +60,7 @@ int main(int, char** argv)
         main_screen->show();
         return application.exec();
     } catch (const std::exception& error) {
-        std::cerr << "velmora: cannot start: " << error.what() << "\n";
+        std::cerr << "velmora: " << velmora::sentence(VELMORA_TR("app", "cannot start: %1"), {error.what()}) << "\n";
         return 1;
     }
 }

@@ -110,11 +110,11 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
     auto drain = [] { QCoreApplication::processEvents(); };
     QObject::connect(select_button, &QPushButton::clicked, window, [&state, drain] {
         run_guarded(
-            state, "choosing a file", [&state] { browse_button(state); }, drain);
+            state, VELMORA_TR("app", "choosing a file failed: %1"), [&state] { browse_button(state); }, drain);
     });
     QObject::connect(trans_button, &QPushButton::clicked, window, [&state, drain] {
         run_guarded(
-            state, "translation", [&state] { translate_button(state); }, drain);
+            state, VELMORA_TR("app", "translation failed: %1"), [&state] { translate_button(state); }, drain);
     });
     return main_screen;
 }

@@ -1,4 +1,6 @@
+#include "messages.hpp"
 #include "platform.hpp"
+#include "sentence.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@ std::string system_login_name()
     passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        throw std::runtime_error("cannot read the login name of the current user");
+        throw std::runtime_error(sentence(VELMORA_TR("app", "cannot read the login name of the current user")));
     return found->pw_name;
 }
 
@@ -40,6 +42,17 @@ bool has_display()
 
 void mark_running()
 {
+}
+
+std::string system_message_language()
+{
+    // LANGUAGE may list several ("zh_CN:en"); the first decides, as gettext reads it.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::string(value).rfind("zh", 0) == 0 ? "zh_CN" : "en";
+    }
+    return "en";
 }
 
 } // namespace velmora

@@ -1,4 +1,6 @@
+#include "messages.hpp"
 #include "platform.hpp"
+#include "sentence.hpp"
 #include "wide_text.hpp"
 
 #include <windows.h>
@@ -15,7 +17,7 @@ std::string system_login_name()
     wchar_t name[UNLEN + 1];
     DWORD size = UNLEN + 1;
     if (!GetUserNameW(name, &size))
-        throw std::runtime_error("cannot read the login name of the current user");
+        throw std::runtime_error(sentence(VELMORA_TR("app", "cannot read the login name of the current user")));
     return wide_to_utf8(name);
 }
 
@@ -38,6 +40,11 @@ std::vector<std::string> utf8_arguments(int, char**)
 bool has_display()
 {
     return true;
+}
+
+std::string system_message_language()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? "zh_CN" : "en";
 }
 
 void mark_running()

@@ -42,8 +42,9 @@ void browse_button(program_state& state);
 void translate_button(program_state& state);
 
 // Runs a click handler so that no exception reaches the event loop: a failure becomes one line on the
-// error stream. Clicks that arrive while a handler runs (the window is frozen during a job) are dropped.
-void run_guarded(program_state& state, const char* what, const std::function<void()>& handler,
+// error stream, the sentence failure (marked with VELMORA_TR) with the reason for %1. Clicks that arrive while a
+// handler runs (the window is frozen during a job) are dropped.
+void run_guarded(program_state& state, const char* context, const char* failure, const std::function<void()>& handler,
                  const std::function<void()>& drain_queued_clicks);
 
 // The start-up sequence up to the window: the two console lines with the detection between them.

@@ -3,6 +3,7 @@
 #include "job.hpp"
 #include "powerpoint.hpp"
 #include "printable.hpp"
+#include "sentence.hpp"
 #include "translation_client.hpp"
 
 #include <iostream>
@@ -24,9 +25,11 @@ inline void use_system_services(job_context& job)
 inline void report_pauses(web_client_options& options)
 {
     options.on_pause = [](std::chrono::milliseconds pause, const std::string& failure) {
-        std::cout << "requests to the translation service paused for "
-                  << std::chrono::duration_cast<std::chrono::seconds>(pause).count()
-                  << " s: two texts in a row failed (" << printable(failure) << ")\n"
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause).count();
+        std::cout << sentence(VELMORA_TR("app", "requests to the translation service paused for %1 s: two texts in a "
+                                                "row failed (%2)"),
+                              {std::to_string(seconds), printable(failure)})
+                  << "\n"
                   << std::flush;
     };
 }

@@ -1,5 +1,6 @@
 // PowerPoint automation on Windows: late-bound IDispatch through ole32/oleaut32.
 #include "powerpoint.hpp"
+#include "sentence.hpp"
 #include "wide_text.hpp"
 
 #include <windows.h>
@@ -53,14 +54,16 @@ std::string hex(HRESULT code)
 
 [[noreturn]] void fail(const std::string& operation, HRESULT code, const EXCEPINFO* exception = nullptr)
 {
-    std::string message = operation + " failed (" + hex(code) + ")";
+    std::string why;
     if (exception && exception->bstrDescription)
-        message += ": " + wide_to_utf8(exception->bstrDescription, SysStringLen(exception->bstrDescription));
+        why = wide_to_utf8(exception->bstrDescription, SysStringLen(exception->bstrDescription));
     else if (code == static_cast<HRESULT>(0x800401F3))
-        message += ": PowerPoint is not installed (no automation server is registered)";
+        why = sentence(VELMORA_TR("powerpoint", "PowerPoint is not installed (no automation server is registered)"));
     else if (code == static_cast<HRESULT>(0x80040154))
-        message += ": the automation server is registered but cannot be found";
-    throw powerpoint_error(message);
+        why = sentence(VELMORA_TR("powerpoint", "the automation server is registered but cannot be found"));
+    if (why.empty())
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "%1 failed (%2)"), {operation, hex(code)}));
+    throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "%1 failed (%2): %3"), {operation, hex(code), why}));
 }
 
 // The single-threaded apartment for this thread; Qt may already have made it one, which is fine.
@@ -90,7 +93,7 @@ void enter_apartment()
 void invoke(IDispatch* target, const std::string& name, WORD kind, std::vector<VARIANT>& arguments, VARIANT* result)
 {
     DISPID member = DISPID_VALUE;
-    const std::string operation = name.empty() ? std::string("default member") : name;
+    const std::string operation = name.empty() ? sentence(VELMORA_TR("powerpoint", "default member")) : name;
     if (!name.empty()) {
         std::wstring wide = utf8_to_wide(name);
         LPOLESTR names[] = {wide.data()};
@@ -121,7 +124,7 @@ void invoke(IDispatch* target, const std::string& name, WORD kind, std::vector<V
 object dispatch_result(VARIANT& result, const std::string& operation)
 {
     if (result.vt != VT_DISPATCH || !result.pdispVal)
-        throw powerpoint_error(operation + " did not give an object");
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "%1 did not give an object"), {operation}));
     IDispatch* dispatch = result.pdispVal;
     dispatch->AddRef();
     return hold(dispatch);
@@ -159,7 +162,7 @@ std::string text_form(const object& application)
     variant text;
     const HRESULT changed = VariantChangeType(&text.value, &result.value, 0, VT_BSTR);
     if (FAILED(changed))
-        fail("text form of the application", changed);
+        fail(sentence(VELMORA_TR("powerpoint", "text form of the application")), changed);
     return wide_to_utf8(text.value.bstrVal, SysStringLen(text.value.bstrVal));
 }
 
@@ -268,7 +271,8 @@ bool has_com()
 
 conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono::seconds)
 {
-    throw powerpoint_error("convert \"" + legacy_path + "\": this system converts through PowerPoint");
+    throw powerpoint_error(
+        sentence(VELMORA_TR("powerpoint", "convert \"%1\": this system converts through PowerPoint"), {legacy_path}));
 }
 
 } // namespace velmora::powerpoint

@@ -1,6 +1,7 @@
 // Systems without COM: PowerPoint is absent, and LibreOffice converts legacy presentations where installed.
 #include "ending_guard.hpp"
 #include "powerpoint.hpp"
+#include "sentence.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,7 +47,7 @@ process_result run_program(const std::vector<std::string>& arguments, std::chron
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
-        throw powerpoint_error(std::string("convert: cannot start LibreOffice: ") + std::strerror(errno));
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert: cannot start LibreOffice: %1"), {std::strerror(errno)}));
     fd_closer read_end{pipe_ends[0]};
     fd_closer write_end{pipe_ends[1]};
     posix_spawn_file_actions_t actions;
@@ -68,7 +69,8 @@ process_result run_program(const std::vector<std::string>& arguments, std::chron
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0)
-        throw powerpoint_error(std::string("convert: cannot start LibreOffice: ") + std::strerror(spawned));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert: cannot start LibreOffice: %1"), {std::strerror(spawned)}));
     close(write_end.fd);
     write_end.fd = -1;
     ending.watch_child(child);
@@ -148,7 +150,8 @@ struct temporary_folder
     {
         std::string pattern = (fs::temp_directory_path() / "velmora-convert-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
-            throw powerpoint_error(std::string("convert: cannot create a temporary folder: ") + std::strerror(errno));
+            throw powerpoint_error(
+                sentence(VELMORA_TR("powerpoint", "convert: cannot create a temporary folder: %1"), {std::strerror(errno)}));
         path = pattern;
     }
     ~temporary_folder()
@@ -164,7 +167,8 @@ automation system_automation()
 {
     automation none;
     none.obtain = [](const std::string& prog_id) -> object {
-        throw powerpoint_error("obtain " + prog_id + ": PowerPoint automation exists on Windows only");
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "obtain %1: PowerPoint automation exists on Windows only"), {prog_id}));
     };
     return none;
 }
@@ -178,12 +182,13 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
 {
     const std::string soffice = find_on_path("soffice");
     if (soffice.empty())
-        throw powerpoint_error("convert \"" + legacy_path +
-                               "\": legacy presentations need Microsoft PowerPoint on Windows or LibreOffice "
-                               "(soffice) installed");
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": legacy presentations need Microsoft "
+                                                                 "PowerPoint on Windows or LibreOffice (soffice) "
+                                                                 "installed"),
+                                        {legacy_path}));
     std::error_code error;
     if (!fs::is_regular_file(fs::u8path(legacy_path), error))
-        throw powerpoint_error("convert \"" + legacy_path + "\": the file does not exist");
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": the file does not exist"), {legacy_path}));
 
     // A request to end the program waits until LibreOffice is ended and its folder is gone: the guard, made
     // first, goes last and then ends the program.
@@ -194,31 +199,35 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
     fs::create_directories(input.parent_path());
     fs::copy_file(fs::u8path(legacy_path), input, error);
     if (error)
-        throw powerpoint_error("convert \"" + legacy_path + "\": cannot read the file: " + error.message());
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": cannot read the file: %2"),
+                                        {legacy_path, error.message()}));
     const fs::path output_folder = work.path / "out";
     process_result run =
         run_program({soffice, "-env:UserInstallation=file://" + (work.path / "profile").string(), "--headless",
                      "--norestore", "--convert-to", "pptx", "--outdir", output_folder.string(), input.string()},
                     time_limit, ending);
     if (ending_requested())
-        throw powerpoint_error("convert \"" + legacy_path + "\": the program was asked to end");
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": the program was asked to end"), {legacy_path}));
     const fs::path produced = output_folder / "presentation.pptx";
     if (run.timed_out)
-        throw powerpoint_error("convert \"" + legacy_path + "\": LibreOffice did not finish within " +
-                               std::to_string(time_limit.count()) + " s");
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice did not finish within %2 s"),
+                                        {legacy_path, std::to_string(time_limit.count())}));
     if (!fs::is_regular_file(produced, error) || fs::file_size(produced, error) == 0)
-        throw powerpoint_error("convert \"" + legacy_path +
-                               "\": LibreOffice could not convert it (damaged, password-protected or not a "
-                               "presentation): " +
-                               (trimmed(run.output).empty() ? "no output" : trimmed(run.output)));
+        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice could not convert it "
+                                                                 "(damaged, password-protected or not a presentation): "
+                                                                 "%2"),
+                                        {legacy_path, trimmed(run.output).empty()
+                                                          ? sentence(VELMORA_TR("powerpoint", "no output"))
+                                                          : trimmed(run.output)}));
 
     const std::string copy = fresh_copy_path(legacy_path);
     temporary_file_guard copy_guard(fs::u8path(copy)); // until the job guards it in its turn
     fs::copy_file(produced, fs::u8path(copy), error);
     if (error || ending_requested()) {
-        const std::string why = error ? error.message() : "the program was asked to end";
+        const std::string why = error ? error.message() : sentence(VELMORA_TR("powerpoint", "the program was asked to end"));
         fs::remove(fs::u8path(copy), error);
-        throw powerpoint_error("convert \"" + legacy_path + "\": cannot write the converted copy beside it: " + why);
+        throw powerpoint_error(sentence(
+            VELMORA_TR("powerpoint", "convert \"%1\": cannot write the converted copy beside it: %2"), {legacy_path, why}));
     }
     return {legacy_path + "x", copy, nullptr};
 }

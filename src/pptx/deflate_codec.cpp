@@ -71,7 +71,7 @@ public:
     deflate_stream()
     {
         if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw pptx_error("save: out of memory for compressing a part of the package");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "save: out of memory for compressing a part of the package")));
     }
     ~deflate_stream() { deflateEnd(&stream_); }
     deflate_stream(const deflate_stream&) = delete;
@@ -103,7 +103,7 @@ private:
             stream_.avail_out = sizeof out;
             status = deflate(&stream_, flush);
             if (status == Z_STREAM_ERROR)
-                throw pptx_error("save: cannot compress a part of the package");
+                throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot compress a part of the package")));
             into.compressed.insert(into.compressed.end(), out, out + (sizeof out - stream_.avail_out));
         } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     }
@@ -114,7 +114,7 @@ private:
 deflate_codec::deflate_codec() : decompressor_(libdeflate_alloc_decompressor())
 {
     if (!decompressor_)
-        throw pptx_error("out of memory for the deflate codec");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "out of memory for the deflate codec")));
 }
 
 deflate_codec::~deflate_codec()
@@ -134,7 +134,7 @@ zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::function
     source->compressed.shrink_to_fit();
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
     if (!zip_source)
-        throw pptx_error("save: " + std::string(zip_strerror(archive)));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: %1"), {zip_strerror(archive)}));
     (void)source.release(); // freed by the callback's ZIP_SOURCE_FREE
     return zip_source;
 }

@@ -1,5 +1,6 @@
 #include "part_reader.hpp"
 #include "presentation.hpp"
+#include "sentence.hpp"
 #include "xml_memory.hpp"
 #include "xml_names.hpp"
 #include "zip_handles.hpp"
@@ -30,21 +31,21 @@ std::vector<char> read_whole_file(const std::string& utf8_path, fs::perms* permi
     const fs::path path = fs::u8path(utf8_path);
     const fs::file_status status = refuse_unless_regular_file(utf8_path);
     if (!fs::exists(status))
-        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file does not exist");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
     *permissions = status.permissions();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": " + std::strerror(errno));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
     in.seekg(0, std::ios::end);
     const auto size = static_cast<long long>(in.tellg());
     if (size < 0)
-        throw pptx_error("cannot read " + in_quotes(utf8_path) + ": its size cannot be determined");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot read %1: its size cannot be determined"), {in_quotes(utf8_path)}));
     if (size > max_total_bytes)
-        throw pptx_error("cannot open " + in_quotes(utf8_path) + ": the file is larger than 4 GiB");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: the file is larger than 4 GiB"), {in_quotes(utf8_path)}));
     in.seekg(0);
     std::vector<char> bytes(static_cast<size_t>(size));
     if (!in.read(bytes.data(), size))
-        throw pptx_error("cannot read " + in_quotes(utf8_path) + ": " + std::strerror(errno));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot read %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
     return bytes;
 }
 
@@ -63,21 +64,22 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
 {
     static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.empty())
-        throw pptx_error(in_quotes(name) + " is empty (0 bytes): it is not a presentation");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is empty (0 bytes): it is not a presentation"), {in_quotes(name)}));
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole_magic, 8) == 0) {
         if (contains_utf16(bytes, "EncryptedPackage"))
-            throw pptx_error(in_quotes(name) +
-                             " is a password-protected presentation: open it in PowerPoint, remove the password "
-                             "and save it again as .pptx");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a password-protected presentation: open it in "
+                                                         "PowerPoint, remove the password and save it again as .pptx"),
+                                      {in_quotes(name)}));
         if (contains_utf16(bytes, "PowerPoint Document"))
-            throw pptx_error(in_quotes(name) +
-                             " is a legacy PowerPoint 97-2003 presentation (.ppt) under another name: give it the "
-                             ".ppt extension, or save it as .pptx in PowerPoint");
-        throw pptx_error(in_quotes(name) +
-                         " is an OLE compound file (a legacy Office document or a password-protected one), not a "
-                         ".pptx presentation");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a legacy PowerPoint 97-2003 presentation (.ppt) "
+                                                         "under another name: give it the .ppt extension, or save "
+                                                         "it as .pptx in PowerPoint"),
+                                      {in_quotes(name)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an OLE compound file (a legacy Office document or a "
+                                                     "password-protected one), not a .pptx presentation"),
+                                  {in_quotes(name)}));
     }
-    throw pptx_error(in_quotes(name) + " is not a .pptx presentation: it is not a zip package");
+    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation: it is not a zip package"), {in_quotes(name)}));
 }
 
 class package_reader
@@ -88,8 +90,9 @@ public:
     {
         const zip_int64_t entries = zip_get_num_entries(archive_.get(), 0);
         if (entries > max_entries)
-            throw pptx_error(in_quotes(name) + " holds " + std::to_string(entries) +
-                             " entries, more than any presentation needs: refused as a possible zip bomb");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 holds %2 entries, more than any presentation needs: "
+                                                         "refused as a possible zip bomb"),
+                                      {in_quotes(name), std::to_string(entries)}));
         long long declared = 0;
         std::set<std::string> names;
         for (zip_int64_t i = 0; i < entries; ++i) {
@@ -98,22 +101,25 @@ public:
                 continue;
             // Readers disagree on which of two same-named entries counts: one would be translated, the other shown.
             if (stat.name && !names.insert(lower_ascii(stat.name)).second)
-                throw pptx_error(in_quotes(name) + " is damaged: it holds two entries named " + stat.name);
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: it holds two entries named %2"), {in_quotes(name), stat.name}));
             if (stat.valid & ZIP_STAT_SIZE)
                 declared += static_cast<long long>(stat.size);
             // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
             // largest ratio (about 1:1032): memory is never reserved for a size that cannot be real.
             const std::string entry = stat.name ? stat.name : "?";
             if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > bytes.size())
-                throw pptx_error(in_quotes(name) + " is damaged: the entry " + entry +
-                                 " claims more compressed bytes than the file holds");
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 claims more compressed "
+                                                             "bytes than the file holds"),
+                                          {in_quotes(name), entry}));
             if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_SIZE) &&
                 stat.size > stat.comp_size * 1100 + 4096)
-                throw pptx_error(in_quotes(name) + " is damaged: the entry " + entry +
-                                 " declares an uncompressed size its compressed bytes cannot hold");
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 declares an uncompressed "
+                                                             "size its compressed bytes cannot hold"),
+                                          {in_quotes(name), entry}));
             if (declared > max_total_bytes)
-                throw pptx_error(in_quotes(name) +
-                                 " declares more than 4 GiB of uncompressed content: refused as a possible zip bomb");
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 declares more than 4 GiB of uncompressed content: "
+                                                             "refused as a possible zip bomb"),
+                                          {in_quotes(name)}));
         }
     }
 
@@ -172,9 +178,10 @@ bool is_strict(const std::string& uri)
 
 [[noreturn]] void refuse_strict(const std::string& name)
 {
-    throw pptx_error(in_quotes(name) +
-                     " is in the Strict Open XML format, which this program cannot read: open it in PowerPoint and "
-                     "save it as a standard PowerPoint Presentation (.pptx)");
+    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is in the Strict Open XML format, which this program cannot "
+                                                 "read: open it in PowerPoint and save it as a standard PowerPoint "
+                                                 "Presentation (.pptx)"),
+                              {in_quotes(name)}));
 }
 
 // Says what a package whose main part is no presentation holds instead.
@@ -185,13 +192,14 @@ bool is_strict(const std::string& uri)
     if (is_strict(uri))
         refuse_strict(name);
     if (local == "document")
-        throw pptx_error(in_quotes(name) + " is a Word document, not a PowerPoint presentation");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a Word document, not a PowerPoint presentation"), {in_quotes(name)}));
     if (local == "workbook")
-        throw pptx_error(in_quotes(name) + " is an Excel workbook, not a PowerPoint presentation");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Excel workbook, not a PowerPoint presentation"), {in_quotes(name)}));
     if (local == "themeManager" || local == "theme")
-        throw pptx_error(in_quotes(name) + " is an Office theme, not a PowerPoint presentation");
-    throw pptx_error(in_quotes(name) + " is an Office package without a presentation (its main part is <" + local +
-                     ">)");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Office theme, not a PowerPoint presentation"), {in_quotes(name)}));
+    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Office package without a presentation (its main part is "
+                                                 "<%2>)"),
+                              {in_quotes(name), local}));
 }
 
 // The part a relationship of the given type leads to from source_part, parsed once for the whole deck; null when
@@ -243,17 +251,19 @@ fs::file_status refuse_unless_regular_file(const std::string& utf8_path)
     const auto status = fs::status(fs::u8path(utf8_path), error);
     if (error || !fs::exists(status) || fs::is_regular_file(status))
         return status;
-    const std::string cannot = "cannot open " + in_quotes(utf8_path) + ": ";
+    const auto refuse = [&utf8_path](const char* context, const char* source) {
+        return pptx_error(sentence(context, source, {in_quotes(utf8_path)}));
+    };
     if (fs::is_directory(status))
-        throw pptx_error(cannot + "it is a folder, not a presentation");
+        throw refuse(VELMORA_TR("pptx", "cannot open %1: it is a folder, not a presentation"));
     // Opening a named pipe waits for a writer that may never come: refused before it is opened.
     if (fs::is_fifo(status))
-        throw pptx_error(cannot + "it is a named pipe (FIFO), not a presentation file");
+        throw refuse(VELMORA_TR("pptx", "cannot open %1: it is a named pipe (FIFO), not a presentation file"));
     if (fs::is_character_file(status) || fs::is_block_file(status))
-        throw pptx_error(cannot + "it is a device file, not a presentation file");
+        throw refuse(VELMORA_TR("pptx", "cannot open %1: it is a device file, not a presentation file"));
     if (fs::is_socket(status))
-        throw pptx_error(cannot + "it is a socket, not a presentation file");
-    throw pptx_error(cannot + "it is not a regular file");
+        throw refuse(VELMORA_TR("pptx", "cannot open %1: it is a socket, not a presentation file"));
+    throw refuse(VELMORA_TR("pptx", "cannot open %1: it is not a regular file"));
 }
 
 namespace {
@@ -270,7 +280,7 @@ presentation load_package(const std::string& utf8_path)
 
     package_reader reader(bytes, utf8_path);
     if (!reader.has("_rels/.rels"))
-        throw pptx_error(in_quotes(utf8_path) + " is not an Office package: it has no package relationships");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not an Office package: it has no package relationships"), {in_quotes(utf8_path)}));
     std::string main_part;
     for (const auto& [id, rel] : read_relationships(reader, "")) {
         if (rel.type == office_document_type)
@@ -279,7 +289,7 @@ presentation load_package(const std::string& utf8_path)
             refuse_strict(utf8_path);
     }
     if (main_part.empty() || !reader.has(main_part))
-        throw pptx_error(in_quotes(utf8_path) + " is not a presentation: the package has no main document part");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a presentation: the package has no main document part"), {in_quotes(utf8_path)}));
 
     auto main = reader.parse(main_part);
     pugi::xml_node root = main->doc.document_element();
@@ -298,15 +308,16 @@ presentation load_package(const std::string& utf8_path)
         const std::string id = attribute_in(entry, ns::rel, "id");
         auto found = rels.find(id);
         if (found == rels.end() || found->second.type != slide_type)
-            throw pptx_error(in_quotes(utf8_path) + " is damaged: the slide list names a slide (" + id +
-                             ") that the package does not hold");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the slide list names a slide (%2) that "
+                                                         "the package does not hold"),
+                                      {in_quotes(utf8_path), id}));
         // A slide part listed twice is visited once: annotating it twice would double its translations.
         auto& part = parsed[found->second.target];
         if (part)
             continue;
         part = reader.parse(found->second.target);
         if (!is_element(part->doc.document_element(), ns::pml, "sld"))
-            throw pptx_error(in_quotes(utf8_path) + " is damaged: the part /" + part->name + " is not a slide");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not a slide"), {in_quotes(utf8_path), part->name}));
         deck.slides.push_back(part);
     }
     read_slide_styles(reader, deck);
@@ -320,7 +331,7 @@ presentation load_presentation(const std::string& utf8_path)
     try {
         return load_package(utf8_path);
     } catch (const std::bad_alloc&) {
-        refuse_too_large(utf8_path, "there is not enough memory to hold it");
+        refuse_too_large(utf8_path, sentence(VELMORA_TR("pptx", "there is not enough memory to hold it")));
     }
 }
 

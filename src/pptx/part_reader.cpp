@@ -17,29 +17,31 @@ std::pair<char*, size_t> part_reader::read(const std::string& part)
 {
     const zip_int64_t index = locate_part(archive_, part);
     if (index < 0)
-        throw pptx_error(in_quotes(file_name_) + " is damaged: the part /" + part + " is missing");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"), {in_quotes(file_name_), part}));
     zip_stat_t stat;
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-        throw pptx_error(in_quotes(file_name_) + " is damaged: " + zip_strerror(archive_));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: %2"), {in_quotes(file_name_), zip_strerror(archive_)}));
     if (static_cast<long long>(stat.size) > max_part_bytes)
-        refuse_too_large(file_name_, "the part /" + part + " is larger than " + mib(max_part_bytes) +
-                                         " uncompressed (refused as a possible zip bomb)");
+        refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "the part /%1 is larger than %2 uncompressed "
+                                                                 "(refused as a possible zip bomb)"),
+                                              {part, mib(max_part_bytes)}));
     const size_t size = static_cast<size_t>(stat.size);
     std::unique_ptr<char, void (*)(void*)> buffer(
         static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
         pugi::get_memory_deallocation_function());
     if (!buffer)
-        refuse_too_large(file_name_,
-                         "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" + part + ")");
+        refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
+                                              {mib(max_xml_memory), part}));
     if (size > 0 && codec_.inflate_entry(archive_, static_cast<zip_uint64_t>(index), stat, buffer.get()))
         return {buffer.release(), size};
     zip_file_handle file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file)
-        throw pptx_error(in_quotes(file_name_) + ": cannot read the part /" + part + ": " + zip_strerror(archive_));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1: cannot read the part /%2: %3"),
+                                  {in_quotes(file_name_), part, zip_strerror(archive_)}));
     zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
     if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-        throw pptx_error(in_quotes(file_name_) + " is damaged: cannot read the part /" + part + ": " +
-                         zip_file_strerror(file.get()));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: cannot read the part /%2: %3"),
+                                  {in_quotes(file_name_), part, zip_file_strerror(file.get())}));
     return {buffer.release(), size};
 }
 
@@ -53,11 +55,11 @@ std::shared_ptr<xml_part> part_reader::parse(const std::string& part_name)
     forget_noted_namespaces();
     pugi::xml_parse_result result = part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory)
-        refuse_too_large(file_name_, "its XML needs more than " + mib(max_xml_memory) + " of memory (reached at /" +
-                                         part_name + ")");
+        refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
+                                              {mib(max_xml_memory), part_name}));
     if (!result)
-        throw pptx_error(in_quotes(file_name_) + " is damaged: the part /" + part_name + " is not well-formed XML (" +
-                         result.description() + " at byte " + std::to_string(result.offset) + ")");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not well-formed XML (%3 at byte %4)"),
+                                  {in_quotes(file_name_), part_name, result.description(), std::to_string(result.offset)}));
     return part;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sentence.hpp"
+
 #include <pugixml.hpp>
 
 #include <filesystem>
@@ -32,7 +34,7 @@ inline std::string mib(size_t bytes)
 // Refuses a package whose XML would not fit the limits, saying it is too large (not damaged).
 [[noreturn]] inline void refuse_too_large(const std::string& file_name, const std::string& why)
 {
-    throw pptx_error(in_quotes(file_name) + " is too large to translate: " + why);
+    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is too large to translate: %2"), {in_quotes(file_name), why}));
 }
 
 struct xml_part;

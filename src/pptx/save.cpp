@@ -63,7 +63,8 @@ public:
             archive_, [&part](const deflate_codec::byte_sink& sink) { serialise(part, sink); });
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
-            throw pptx_error("save: cannot replace the part /" + part.name + ": " + zip_strerror(archive_));
+            throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot replace the part /%1: %2"),
+                                      {part.name, zip_strerror(archive_)}));
         }
     }
 
@@ -178,13 +179,13 @@ std::vector<char> read_source(zip_source_t* source)
 {
     zip_stat_t stat;
     if (zip_source_stat(source, &stat) != 0 || zip_source_open(source) != 0)
-        throw pptx_error("save: cannot read back the written archive: " +
-                         std::string(zip_error_strerror(zip_source_error(source))));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive: %1"),
+                                  {zip_error_strerror(zip_source_error(source))}));
     std::vector<char> bytes(static_cast<size_t>(stat.size));
     zip_int64_t got = zip_source_read(source, bytes.data(), bytes.size());
     zip_source_close(source);
     if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-        throw pptx_error("save: cannot read back the written archive");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive")));
     return bytes;
 }
 
@@ -238,7 +239,7 @@ void remove_stale_temporaries(const fs::path& target)
 
 [[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)
 {
-    throw pptx_error("save: cannot write " + in_quotes(utf8_target) + ": " + why);
+    throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot write %1: %2"), {in_quotes(utf8_target), why}));
 }
 
 // Writes bytes to a temporary file beside target and renames it over target, so no partial file remains, not
@@ -283,8 +284,8 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
     adjust_package(editor, deck, utf8_path, edited);
 
     if (zip_close(archive.get()) != 0)
-        throw pptx_error("save: cannot build the package for " + in_quotes(utf8_path) + ": " +
-                         zip_strerror(archive.get()));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot build the package for %1: %2"),
+                                  {in_quotes(utf8_path), zip_strerror(archive.get())}));
     (void)archive.release(); // zip_close freed it
     write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
 }
@@ -313,12 +314,12 @@ void check_can_save(const std::string& utf8_path)
     std::error_code error;
     const auto status = fs::status(target, error);
     if (fs::is_directory(status))
-        refuse_save(utf8_path, "a folder of that name is in the way");
+        refuse_save(utf8_path, sentence(VELMORA_TR("pptx", "a folder of that name is in the way")));
     if (fs::exists(status) && !fs::is_regular_file(status))
-        refuse_save(utf8_path, "something that is not a file stands there");
+        refuse_save(utf8_path, sentence(VELMORA_TR("pptx", "something that is not a file stands there")));
     const fs::path folder = folder_of_target(target);
     if (!fits_name_limit(folder, target.filename().u8string()))
-        refuse_save(utf8_path, "the file name is longer than the file system allows");
+        refuse_save(utf8_path, sentence(VELMORA_TR("pptx", "the file name is longer than the file system allows")));
     // The folder takes a file: the save's own temporary file is made and removed.
     const fs::path probe = temporary_beside(target);
     temporary_file_guard guard(probe);

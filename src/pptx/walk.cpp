@@ -168,7 +168,9 @@ void set_run_text(const run& r, const std::string& value)
 {
     // pugixml reports an edit it could not make (at the memory bound for parsed XML) by a null node or false; the
     // run must then count as not translated, never stay unchanged silently.
-    const auto refuse = [] { throw pptx_error("cannot change the run's text: the memory for its XML ran out"); };
+    const auto refuse = [] {
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot change the run's text: the memory for its XML ran out")));
+    };
     pugi::xml_node text = child_element(r.node, ns::dml, "t");
     if (!text) {
         bool declare = false;
@@ -259,7 +261,7 @@ void set_or_remove(const text_frame& frame, pugi::xml_node node, const char* nam
     if (!attribute)
         attribute = node.append_attribute(name);
     if (!attribute || !attribute.set_value(text.c_str()))
-        throw pptx_error("cannot set the frame's autofit: the memory for its XML ran out");
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot set the frame's autofit: the memory for its XML ran out")));
     frame.part->changed = true;
 }
 

@@ -16,7 +16,7 @@ zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string&
     if (source_out) {
         data = std::malloc(bytes.empty() ? 1 : bytes.size());
         if (!data)
-            throw pptx_error(in_quotes(file_name) + ": out of memory");
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1: out of memory"), {in_quotes(file_name)}));
         std::memcpy(data, bytes.data(), bytes.size());
     }
     zip_source_handle source(zip_source_buffer_create(data, bytes.size(), source_out ? 1 : 0, &error));
@@ -25,13 +25,14 @@ zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string&
             std::free(data);
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw pptx_error(in_quotes(file_name) + ": cannot read the archive: " + why);
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1: cannot read the archive: %2"), {in_quotes(file_name), why}));
     }
     zip_handle archive(zip_open_from_source(source.get(), 0, &error));
     if (!archive) {
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw pptx_error(in_quotes(file_name) + " is not a .pptx presentation or is damaged (" + why + ")");
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation or is damaged (%2)"), {in_quotes(file_name), why}));
     }
     zip_error_fini(&error);
     if (source_out) {

@@ -1,4 +1,5 @@
 #include "curl_session.hpp"
+#include "sentence.hpp"
 
 #include "system_settings.hpp"
 #include "translation_client.hpp"
@@ -17,7 +18,7 @@ public:
     curl_library()
     {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw service_error("translation client: libcurl could not start");
+            throw service_error(sentence(VELMORA_TR("service", "translation client: libcurl could not start")));
     }
     ~curl_library()
     {
@@ -49,6 +50,12 @@ private:
 };
 
 namespace {
+
+service_error no_handle()
+{
+    return service_error(
+        sentence(VELMORA_TR("service", "translation client: libcurl could not create a connection handle")));
+}
 
 constexpr const char* browser_user_agent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
@@ -168,7 +175,7 @@ curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chron
       template_(curl_easy_init())
 {
     if (!share_ || !multi_ || !template_)
-        throw service_error("translation client: libcurl could not create a connection handle");
+        throw no_handle();
     curl_share_setopt(static_cast<CURLSH*>(share_.get()), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     // One kept connection: a fresh one replaces it rather than waiting beside it.
     curl_multi_setopt(static_cast<CURLM*>(multi_.get()), CURLMOPT_MAXCONNECTS, 1L);
@@ -221,12 +228,12 @@ http_response curl_session::request(const std::string& url, const std::string& f
     http_response response;
     if (!is_web_address(url)) {
         response.failure = transport_failure::unreachable;
-        response.transport_error = "\"" + url + "\" is not a web address";
+        response.transport_error = sentence(VELMORA_TR("service", "\"%1\" is not a web address"), {url});
         return response;
     }
     std::unique_ptr<void, handle_deleter> handle(curl_easy_duphandle(static_cast<CURL*>(template_.get())));
     if (!handle)
-        throw service_error("translation client: libcurl could not create a connection handle");
+        throw no_handle();
     CURL* curl = static_cast<CURL*>(handle.get());
     curl_easy_setopt(curl, CURLOPT_SHARE, share_.get());
     body_sink sink{&response, max_body_bytes};
@@ -259,8 +266,9 @@ http_response curl_session::request(const std::string& url, const std::string& f
                                    : failure_of(code, header_bytes > 0 || !response.body.empty());
             if (response.failure == transport_failure::unreadable)
                 response.transport_error =
-                    (code == CURLE_UNSUPPORTED_PROTOCOL ? "the answer is not HTTP (" : "the answer is damaged (") +
-                    response.transport_error + ")";
+                    code == CURLE_UNSUPPORTED_PROTOCOL
+                        ? sentence(VELMORA_TR("service", "the answer is not HTTP (%1)"), {response.transport_error})
+                        : sentence(VELMORA_TR("service", "the answer is damaged (%1)"), {response.transport_error});
         }
         return response;
     }

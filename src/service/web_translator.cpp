@@ -1,5 +1,6 @@
 #include "curl_session.hpp"
 #include "printable.hpp"
+#include "sentence.hpp"
 #include "system_settings.hpp"
 #include "translation_client.hpp"
 #include "unicode_form.hpp"
@@ -163,19 +164,24 @@ translation_answer parse_answer(const std::string& body, const std::string& text
 {
     auto root = nlohmann::json::parse(body, nullptr, false);
     if (root.is_discarded())
-        throw service_error("the service answered with something that is not JSON (" +
-                            body.substr(0, std::min<size_t>(body.size(), 60)) + "...)");
+        throw service_error(sentence(VELMORA_TR("service", "the service answered with something that is not JSON (%1...)"),
+                                     {body.substr(0, std::min<size_t>(body.size(), 60))}));
+    const auto no_translation = [] {
+        return service_error(
+            sentence(VELMORA_TR("service", "the service's answer is not a translation (unexpected JSON shape)")));
+    };
     if (!root.is_array() || root.empty())
-        throw service_error("the service's answer is not a translation (unexpected JSON shape)");
+        throw no_translation();
     const auto& segments = root[0];
     const bool blank_text = echo_key(text).empty();
     if (segments.is_null()) {
         if (blank_text)
             return {};
-        return {{}, "the service's answer holds no translation and echoes no text: not taken for this one"};
+        return {{}, sentence(VELMORA_TR("service", "the service's answer holds no translation and echoes no text: not "
+                                                   "taken for this one"))};
     }
     if (!segments.is_array())
-        throw service_error("the service's answer is not a translation (unexpected JSON shape)");
+        throw no_translation();
     translation_answer answer;
     std::vector<std::string> originals;
     bool any_text = false;
@@ -191,14 +197,16 @@ translation_answer parse_answer(const std::string& body, const std::string& text
     }
     // Segments without one string among them are no translation: "()" must not stand in for one.
     if (!any_text)
-        throw service_error("the service's answer holds no translated text (unexpected JSON shape)");
+        throw service_error(
+            sentence(VELMORA_TR("service", "the service's answer holds no translated text (unexpected JSON shape)")));
     if (originals.empty() && !blank_text)
-        answer.refusal = "the service's answer echoes no text: not taken for this one";
+        answer.refusal = sentence(VELMORA_TR("service", "the service's answer echoes no text: not taken for this one"));
     else if (!echoes_text(originals, text)) {
         std::string echoed;
         for (const auto& original : originals)
             echoed += original;
-        answer.refusal = "the service's answer is for another text (\"" + first_chars(echoed, 40) + "\"): not taken";
+        answer.refusal = sentence(VELMORA_TR("service", "the service's answer is for another text (\"%1\"): not taken"),
+                                  {first_chars(echoed, 40)});
     }
     return answer;
 }
@@ -222,24 +230,31 @@ size_t answer_limit(const std::string& text)
 attempt classify(const http_response& response, size_t limit, const std::string& text)
 {
     if (response.too_large)
-        return {outcome::failed_now, "the translation service's answer was larger than " + std::to_string(limit) +
-                                         " bytes, far beyond any translation of the text: refused"};
+        return {outcome::failed_now, sentence(VELMORA_TR("service", "the translation service's answer was larger than "
+                                                                    "%1 bytes, far beyond any translation of the text: "
+                                                                    "refused"),
+                                              {std::to_string(limit)})};
     // Only a proxy answers 407, to a plain http request as to a tunnel's CONNECT.
     if (response.status == 407 || response.proxy_status == 407)
         return {outcome::failed_for_good,
-                "the proxy asks for a user name and password (HTTP 407 Proxy Authentication Required); give them "
-                "in the proxy's address, as http://user:password@proxy:port"};
+                sentence(VELMORA_TR("service", "the proxy asks for a user name and password (HTTP 407 Proxy "
+                                               "Authentication Required); give them in the proxy's address, as "
+                                               "http://user:password@proxy:port"))};
+    const auto unreachable = [&response] {
+        return sentence(VELMORA_TR("service", "could not reach the translation service: %1"),
+                        {response.transport_error});
+    };
     switch (response.failure) {
     case transport_failure::none:
         break;
     case transport_failure::lost:
-        return {outcome::transient, "could not reach the translation service: " + response.transport_error, {}, true};
+        return {outcome::transient, unreachable(), {}, true};
     case transport_failure::unreachable:
-        return {
-            outcome::failed_for_good, "could not reach the translation service: " + response.transport_error, {}, true};
+        return {outcome::failed_for_good, unreachable(), {}, true};
     case transport_failure::unreadable:
         return {outcome::failed_now,
-                "could not read the translation service's answer: " + response.transport_error,
+                sentence(VELMORA_TR("service", "could not read the translation service's answer: %1"),
+                         {response.transport_error}),
                 {},
                 true};
     }
@@ -258,21 +273,26 @@ attempt classify(const http_response& response, size_t limit, const std::string&
     if (status >= 300 && status < 400) {
         if (response.location.find("/sorry/") != std::string::npos)
             return {outcome::failed_for_good,
-                    "the translation service blocked this network (redirect to its /sorry/ page)"};
+                    sentence(VELMORA_TR("service", "the translation service blocked this network (redirect to its "
+                                                   "/sorry/ page)"))};
         return {outcome::failed_now,
-                "the translation service answered with an unexpected redirect (HTTP " + code + ")"};
+                sentence(VELMORA_TR("service", "the translation service answered with an unexpected redirect (HTTP %1)"),
+                         {code})};
     }
     if (status == 429 && response.body.find("unusual traffic") != std::string::npos)
         return {outcome::failed_for_good,
-                "the translation service blocked this network for unusual traffic (HTTP 429); "
-                "try again later"};
+                sentence(VELMORA_TR("service", "the translation service blocked this network for unusual traffic "
+                                               "(HTTP 429); try again later"))};
     if (status == 429 || status == 500 || status == 502 || status == 503 || status == 504)
-        return {outcome::transient, "the translation service is overloaded (HTTP " + code + ")",
+        return {outcome::transient,
+                sentence(VELMORA_TR("service", "the translation service is overloaded (HTTP %1)"), {code}),
                 parse_retry_after(response.retry_after)};
     if (status == 400 || status == 414)
-        return {outcome::failed_now, "the translation service refused the request (HTTP " + code +
-                                         "): unknown language code or text too long"};
-    return {outcome::failed_now, "the translation service answered HTTP " + code};
+        return {outcome::failed_now,
+                sentence(VELMORA_TR("service", "the translation service refused the request (HTTP %1): unknown "
+                                               "language code or text too long"),
+                         {code})};
+    return {outcome::failed_now, sentence(VELMORA_TR("service", "the translation service answered HTTP %1"), {code})};
 }
 
 class web_translator
@@ -329,7 +349,7 @@ private:
                 continue;
             }
             if (sent > 1)
-                result.text += " after " + std::to_string(sent) + " attempts";
+                result.text = sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
             judge_service(result.text);
             throw service_error(result.text);
         }

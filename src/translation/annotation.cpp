@@ -1,5 +1,6 @@
 #include "job.hpp"
 #include "language_table.hpp"
+#include "sentence.hpp"
 
 namespace velmora {
 
@@ -17,7 +18,7 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
                 // The run keeps its text; the job goes on and reports the count at the end.
                 failures.add(error.what());
             } catch (...) {
-                failures.add("unknown error");
+                failures.add(sentence(VELMORA_TR("job", "unknown error")));
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "language_table.hpp"
+#include "sentence.hpp"
 
 #include <utility>
 
@@ -95,7 +96,8 @@ const std::string& language_code(const std::string& display_name)
     const auto& table = language_list();
     auto found = table.find(display_name);
     if (found == table.end())
-        throw translation_error("unknown language name \"" + display_name + "\": it is not in the language table");
+        throw translation_error(sentence(
+            VELMORA_TR("job", "unknown language name \"%1\": it is not in the language table"), {display_name}));
     return found->second;
 }
 

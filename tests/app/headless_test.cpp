@@ -65,9 +65,13 @@ struct run_result
     std::string err;
 };
 
-run_result run_headless(const std::vector<std::string>& arguments, const std::string& folder)
+// Runs a program with the arguments in the given language (the locale LANG names, the other locale variables
+// cleared: the tests do not depend on the machine's).
+run_result run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+                       const std::string& language = "C.UTF-8", const std::string& environment = "")
 {
-    std::string command = VELMORA_HEADLESS;
+    std::string command =
+        "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + environment + " LANG=" + language + " '" + program + "'";
     for (const auto& argument : arguments) {
         std::string quoted = "'";
         for (char c : argument)
@@ -81,6 +85,12 @@ run_result run_headless(const std::vector<std::string>& arguments, const std::st
     fs::remove(folder + "/.out");
     fs::remove(folder + "/.err");
     return result;
+}
+
+run_result run_headless(const std::vector<std::string>& arguments, const std::string& folder,
+                        const std::string& language = "C.UTF-8")
+{
+    return run_program(VELMORA_HEADLESS, arguments, folder, language);
 }
 
 class headless_test : public velmora::testing::temp_folder_test
@@ -120,6 +130,51 @@ TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
         EXPECT_NE(result.err.find("usage:"), std::string::npos);
     }
 }
+
+TEST_F(headless_test, reports_in_the_users_language)
+{
+    testing::write_deck(path("talk.pptx"),
+                        {slide_xml(text_box("<a:p>" + run_xml("one") + run_xml("two") + "</a:p>"))});
+    std::ofstream(path("notes.pptx")) << "plain text, not a presentation";
+    struct case_row
+    {
+        std::string language;
+        std::string failure; // for notes.pptx
+        std::string warning; // for talk.pptx: its fixed words stay as they are in every language
+    };
+    const std::string notes = "\"" + path("notes.pptx") + "\"";
+    const std::vector<case_row> rows = {
+        {"C.UTF-8", notes + " is not a .pptx presentation: it is not a zip package",
+         "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this network for unusual traffic (HTTP "
+         "429); try again later)"},
+        {"en_GB.UTF-8", notes + " is not a .pptx presentation: it is not a zip package",
+         "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this network for unusual traffic (HTTP "
+         "429); try again later)"},
+        {"zh_CN.UTF-8", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
+         "警告:1 处文本翻译失败,已保留原文 (翻译服务因异常流量封锁了此网络（HTTP 429）：请稍后再试)"},
+    };
+    for (const auto& row : rows) {
+        // Each file's name, then one run of talk.pptx; the block page after.
+        fake_process service({"--fail-after", "3"});
+        fs::remove(path("talk_已翻译-译.pptx"));
+        const auto result = run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder,
+                                         row.language);
+        EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n") << row.language;
+        EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" +
+                                  row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + row.warning + "\n")
+            << row.language;
+    }
+}
+
+#ifdef VELMORA_WINDOW_PROGRAM
+TEST_F(headless_test, the_window_program_reports_in_chinese_whatever_the_locale)
+{
+    const auto result =
+        run_program(VELMORA_WINDOW_PROGRAM, {}, folder, "C.UTF-8", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "velmora: 没有可用的图形显示（未设置 DISPLAY）：请在桌面会话中启动\n");
+}
+#endif
 
 TEST_F(headless_test, a_service_down_from_the_start_loads_and_writes_nothing)
 {
