@@ -1,10 +1,11 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
     <name>app</name>
     <message>
         <source>usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...
-  NAME is a language's display name as the drop-down lists offer it (defaults: %1, %2)
+  NAME is a language&apos;s display name as the drop-down lists offer it (defaults: %1, %2)
   exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated
 </source>
         <translation>用法：velmora-headless [--source 名称] [--target 名称] [--service 网址] 文件...
@@ -25,11 +26,11 @@
         <translation>没有给出文件</translation>
     </message>
     <message>
-        <source>unknown source language "%1"</source>
+        <source>unknown source language &quot;%1&quot;</source>
         <translation>未知的源语言“%1”</translation>
     </message>
     <message>
-        <source>unknown target language "%1"</source>
+        <source>unknown target language &quot;%1&quot;</source>
         <translation>未知的目标语言“%1”</translation>
     </message>
     <message>
@@ -58,13 +59,20 @@
     </message>
 </context>
 <context>
+    <name>common</name>
+    <message>
+        <source>system error %1</source>
+        <translation>系统错误 %1</translation>
+    </message>
+</context>
+<context>
     <name>job</name>
     <message>
         <source>unknown error</source>
         <translation>未知错误</translation>
     </message>
     <message>
-        <source>cannot delete the intermediate copy "%1": %2</source>
+        <source>cannot delete the intermediate copy &quot;%1&quot;: %2</source>
         <translation>无法删除中间副本“%1”：%2</translation>
     </message>
     <message>
@@ -72,11 +80,11 @@
         <translation>它不存在</translation>
     </message>
     <message>
-        <source>cannot name the copy of "%1": the copy is named after the file less its last five characters (the extension), so the file name needs at least five; rename the file</source>
+        <source>cannot name the copy of &quot;%1&quot;: the copy is named after the file less its last five characters (the extension), so the file name needs at least five; rename the file</source>
         <translation>无法为“%1”的副本命名：副本以文件名去掉最后五个字符（扩展名）命名，因此文件名至少需要五个字符；请重命名该文件</translation>
     </message>
     <message>
-        <source>unknown language name "%1": it is not in the language table</source>
+        <source>unknown language name &quot;%1&quot;: it is not in the language table</source>
         <translation>未知的语言名称“%1”：语言表中没有它</translation>
     </message>
 </context>
@@ -111,11 +119,11 @@
         <translation>应用程序的文本形式</translation>
     </message>
     <message>
-        <source>convert "%1": this system converts through PowerPoint</source>
+        <source>convert &quot;%1&quot;: this system converts through PowerPoint</source>
         <translation>转换“%1”：本系统通过 PowerPoint 转换</translation>
     </message>
     <message>
-        <source>convert: cannot find a free name for the converted copy beside "%1"</source>
+        <source>convert: cannot find a free name for the converted copy beside &quot;%1&quot;</source>
         <translation>转换：在“%1”旁边找不到可用于转换副本的名称</translation>
     </message>
     <message>
@@ -131,27 +139,27 @@
         <translation>获取 %1：PowerPoint 自动化只在 Windows 上可用</translation>
     </message>
     <message>
-        <source>convert "%1": legacy presentations need Microsoft PowerPoint on Windows or LibreOffice (soffice) installed</source>
+        <source>convert &quot;%1&quot;: legacy presentations need Microsoft PowerPoint on Windows or LibreOffice (soffice) installed</source>
         <translation>转换“%1”：旧版演示文稿需要 Windows 上的 Microsoft PowerPoint，或已安装的 LibreOffice（soffice）</translation>
     </message>
     <message>
-        <source>convert "%1": the file does not exist</source>
+        <source>convert &quot;%1&quot;: the file does not exist</source>
         <translation>转换“%1”：文件不存在</translation>
     </message>
     <message>
-        <source>convert "%1": cannot read the file: %2</source>
+        <source>convert &quot;%1&quot;: cannot read the file: %2</source>
         <translation>转换“%1”：无法读取文件：%2</translation>
     </message>
     <message>
-        <source>convert "%1": the program was asked to end</source>
+        <source>convert &quot;%1&quot;: the program was asked to end</source>
         <translation>转换“%1”：程序被要求结束</translation>
     </message>
     <message>
-        <source>convert "%1": LibreOffice did not finish within %2 s</source>
+        <source>convert &quot;%1&quot;: LibreOffice did not finish within %2 s</source>
         <translation>转换“%1”：LibreOffice 未在 %2 秒内完成</translation>
     </message>
     <message>
-        <source>convert "%1": LibreOffice could not convert it (damaged, password-protected or not a presentation): %2</source>
+        <source>convert &quot;%1&quot;: LibreOffice could not convert it (damaged, password-protected or not a presentation): %2</source>
         <translation>转换“%1”：LibreOffice 无法转换它（已损坏、受密码保护或不是演示文稿）：%2</translation>
     </message>
     <message>
@@ -163,7 +171,7 @@
         <translation>程序被要求结束</translation>
     </message>
     <message>
-        <source>convert "%1": cannot write the converted copy beside it: %2</source>
+        <source>convert &quot;%1&quot;: cannot write the converted copy beside it: %2</source>
         <translation>转换“%1”：无法在其旁边写入转换副本：%2</translation>
     </message>
 </context>
@@ -370,11 +378,11 @@
         <translation>文件名超出了文件系统允许的长度</translation>
     </message>
     <message>
-        <source>cannot change the run's text: the memory for its XML ran out</source>
+        <source>cannot change the run&apos;s text: the memory for its XML ran out</source>
         <translation>无法修改该文本的内容：其 XML 所用内存已耗尽</translation>
     </message>
     <message>
-        <source>cannot set the frame's autofit: the memory for its XML ran out</source>
+        <source>cannot set the frame&apos;s autofit: the memory for its XML ran out</source>
         <translation>无法设置文本框的自动调整：其 XML 所用内存已耗尽</translation>
     </message>
     <message>
@@ -401,7 +409,7 @@
         <translation>翻译客户端：libcurl 无法创建连接句柄</translation>
     </message>
     <message>
-        <source>"%1" is not a web address</source>
+        <source>&quot;%1&quot; is not a web address</source>
         <translation>“%1”不是网址</translation>
     </message>
     <message>
@@ -417,31 +425,31 @@
         <translation>翻译服务的回答不是 JSON（%1...）</translation>
     </message>
     <message>
-        <source>the service's answer is not a translation (unexpected JSON shape)</source>
+        <source>the service&apos;s answer is not a translation (unexpected JSON shape)</source>
         <translation>翻译服务的回答不是译文（JSON 结构不符）</translation>
     </message>
     <message>
-        <source>the service's answer holds no translation and echoes no text: not taken for this one</source>
+        <source>the service&apos;s answer holds no translation and echoes no text: not taken for this one</source>
         <translation>翻译服务的回答没有译文，也没有复述原文：不用于此段文字</translation>
     </message>
     <message>
-        <source>the service's answer holds no translated text (unexpected JSON shape)</source>
+        <source>the service&apos;s answer holds no translated text (unexpected JSON shape)</source>
         <translation>翻译服务的回答不含译文（JSON 结构不符）</translation>
     </message>
     <message>
-        <source>the service's answer echoes no text: not taken for this one</source>
+        <source>the service&apos;s answer echoes no text: not taken for this one</source>
         <translation>翻译服务的回答没有复述原文：不用于此段文字</translation>
     </message>
     <message>
-        <source>the service's answer is for another text ("%1"): not taken</source>
+        <source>the service&apos;s answer is for another text (&quot;%1&quot;): not taken</source>
         <translation>翻译服务的回答属于另一段文字（“%1”）：未采用</translation>
     </message>
     <message>
-        <source>the translation service's answer was larger than %1 bytes, far beyond any translation of the text: refused</source>
+        <source>the translation service&apos;s answer was larger than %1 bytes, far beyond any translation of the text: refused</source>
         <translation>翻译服务的回答超过 %1 字节，远超此段文字的任何译文：已拒绝</translation>
     </message>
     <message>
-        <source>the proxy asks for a user name and password (HTTP 407 Proxy Authentication Required); give them in the proxy's address, as http://user:password@proxy:port</source>
+        <source>the proxy asks for a user name and password (HTTP 407 Proxy Authentication Required); give them in the proxy&apos;s address, as http://user:password@proxy:port</source>
         <translation>代理服务器要求用户名和密码（HTTP 407 Proxy Authentication Required）：请写在代理地址中，如 http://用户名:密码@代理:端口</translation>
     </message>
     <message>
@@ -449,7 +457,7 @@
         <translation>无法连接翻译服务：%1</translation>
     </message>
     <message>
-        <source>could not read the translation service's answer: %1</source>
+        <source>could not read the translation service&apos;s answer: %1</source>
         <translation>无法读取翻译服务的回答：%1</translation>
     </message>
     <message>

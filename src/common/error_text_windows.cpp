@@ -1,4 +1,5 @@
 #include "error_text.hpp"
+#include "sentence.hpp"
 #include "wide_text.hpp"
 
 #include <windows.h>
@@ -20,7 +21,7 @@ std::string error_text(const std::error_code& error)
     // The system ends its texts with "\r\n": the program's lines end as its other lines do.
     while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
         utf8.pop_back();
-    return utf8.empty() ? "system error " + std::to_string(error.value()) : utf8;
+    return utf8.empty() ? sentence(VELMORA_TR("common", "system error %1"), {std::to_string(error.value())}) : utf8;
 }
 
 } // namespace velmora
