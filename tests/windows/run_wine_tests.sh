@@ -25,6 +25,7 @@ libs=(-lole32 -loleaut32 -luuid)
 "$compiler" "${flags[@]}" -I"$source_dir/src/powerpoint" "$source_dir/tests/windows/com_scenarios.cpp" \
     -I"$source_dir/src/common" "$source_dir/src/powerpoint/conversion.cpp" "$source_dir/src/powerpoint/com_windows.cpp" \
     "$source_dir/src/common/wide_text_windows.cpp" "$source_dir/src/common/random_tag.cpp" \
+    "$source_dir/src/common/sentence.cpp" \
     -o "$work/bin/com_scenarios.exe" "${libs[@]}" || exit 1
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
