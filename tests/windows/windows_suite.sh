@@ -31,6 +31,9 @@ work=$(cd "$work" && pwd)
 build="$work/build/out"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64 WINEPREFIX="$work/prefix"
 unset DISPLAY
+# A wineserver of the step before may be on its way out; a client that meets it then is cut off ("recvmsg:
+# Connection reset by peer"). Waiting for it to end starts each step with a server of its own.
+[ -d "$WINEPREFIX" ] && wineserver -w 2>/dev/null
 
 fail() {
     echo "FAIL $*"
@@ -88,9 +91,6 @@ build)
     ;;
 unit)
     cd "$build/tests" || fail "no Windows build"
-    # A wineserver of the step before may be on its way out; a client that meets it then is cut off
-    # ("recvmsg: Connection reset by peer"). Waiting for it to end starts this step with a server of its own.
-    wineserver -w 2>/dev/null
     timeout 300 wine "./$4.exe" 2>>"$work/wine.log" | tr -d '\r'
     status=${PIPESTATUS[0]}
     [ "$status" -eq 0 ] || fail "$4.exe under Wine (status $status)"
