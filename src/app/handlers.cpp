@@ -1,7 +1,7 @@
 #include "platform.hpp"
 #include "printable.hpp"
-#include "sentence.hpp"
 #include "program_state.hpp"
+#include "sentence.hpp"
 
 namespace velmora {
 

@@ -40,9 +40,7 @@ bool has_display()
 #endif
 }
 
-void mark_running()
-{
-}
+void mark_running() {}
 
 std::string system_message_language()
 {

@@ -28,8 +28,9 @@ std::string fresh_copy_path(const std::string& legacy_path)
         if (!fs::exists(candidate, error))
             return candidate.u8string();
     }
-    throw powerpoint_error(sentence(
-        VELMORA_TR("powerpoint", "convert: cannot find a free name for the converted copy beside \"%1\""), {legacy_path}));
+    throw powerpoint_error(
+        sentence(VELMORA_TR("powerpoint", "convert: cannot find a free name for the converted copy beside \"%1\""),
+                 {legacy_path}));
 }
 
 conversion convert_with_powerpoint(const automation& com, const std::string& legacy_path)

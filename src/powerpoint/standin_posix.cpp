@@ -47,7 +47,8 @@ process_result run_program(const std::vector<std::string>& arguments, std::chron
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
-        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert: cannot start LibreOffice: %1"), {std::strerror(errno)}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert: cannot start LibreOffice: %1"), {std::strerror(errno)}));
     fd_closer read_end{pipe_ends[0]};
     fd_closer write_end{pipe_ends[1]};
     posix_spawn_file_actions_t actions;
@@ -150,8 +151,8 @@ struct temporary_folder
     {
         std::string pattern = (fs::temp_directory_path() / "velmora-convert-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
-            throw powerpoint_error(
-                sentence(VELMORA_TR("powerpoint", "convert: cannot create a temporary folder: %1"), {std::strerror(errno)}));
+            throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert: cannot create a temporary folder: %1"),
+                                            {std::strerror(errno)}));
         path = pattern;
     }
     ~temporary_folder()
@@ -188,7 +189,8 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
                                         {legacy_path}));
     std::error_code error;
     if (!fs::is_regular_file(fs::u8path(legacy_path), error))
-        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": the file does not exist"), {legacy_path}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert \"%1\": the file does not exist"), {legacy_path}));
 
     // A request to end the program waits until LibreOffice is ended and its folder is gone: the guard, made
     // first, goes last and then ends the program.
@@ -207,27 +209,31 @@ conversion convert_with_libreoffice(const std::string& legacy_path, std::chrono:
                      "--norestore", "--convert-to", "pptx", "--outdir", output_folder.string(), input.string()},
                     time_limit, ending);
     if (ending_requested())
-        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": the program was asked to end"), {legacy_path}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert \"%1\": the program was asked to end"), {legacy_path}));
     const fs::path produced = output_folder / "presentation.pptx";
     if (run.timed_out)
-        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice did not finish within %2 s"),
-                                        {legacy_path, std::to_string(time_limit.count())}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice did not finish within %2 s"),
+                     {legacy_path, std::to_string(time_limit.count())}));
     if (!fs::is_regular_file(produced, error) || fs::file_size(produced, error) == 0)
-        throw powerpoint_error(sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice could not convert it "
-                                                                 "(damaged, password-protected or not a presentation): "
-                                                                 "%2"),
-                                        {legacy_path, trimmed(run.output).empty()
-                                                          ? sentence(VELMORA_TR("powerpoint", "no output"))
-                                                          : trimmed(run.output)}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert \"%1\": LibreOffice could not convert it "
+                                              "(damaged, password-protected or not a presentation): "
+                                              "%2"),
+                     {legacy_path, trimmed(run.output).empty() ? sentence(VELMORA_TR("powerpoint", "no output"))
+                                                               : trimmed(run.output)}));
 
     const std::string copy = fresh_copy_path(legacy_path);
     temporary_file_guard copy_guard(fs::u8path(copy)); // until the job guards it in its turn
     fs::copy_file(produced, fs::u8path(copy), error);
     if (error || ending_requested()) {
-        const std::string why = error ? error.message() : sentence(VELMORA_TR("powerpoint", "the program was asked to end"));
+        const std::string why =
+            error ? error.message() : sentence(VELMORA_TR("powerpoint", "the program was asked to end"));
         fs::remove(fs::u8path(copy), error);
-        throw powerpoint_error(sentence(
-            VELMORA_TR("powerpoint", "convert \"%1\": cannot write the converted copy beside it: %2"), {legacy_path, why}));
+        throw powerpoint_error(
+            sentence(VELMORA_TR("powerpoint", "convert \"%1\": cannot write the converted copy beside it: %2"),
+                     {legacy_path, why}));
     }
     return {legacy_path + "x", copy, nullptr};
 }

@@ -31,21 +31,26 @@ std::vector<char> read_whole_file(const std::string& utf8_path, fs::perms* permi
     const fs::path path = fs::u8path(utf8_path);
     const fs::file_status status = refuse_unless_regular_file(utf8_path);
     if (!fs::exists(status))
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
     *permissions = status.permissions();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot open %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
     in.seekg(0, std::ios::end);
     const auto size = static_cast<long long>(in.tellg());
     if (size < 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot read %1: its size cannot be determined"), {in_quotes(utf8_path)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot read %1: its size cannot be determined"), {in_quotes(utf8_path)}));
     if (size > max_total_bytes)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: the file is larger than 4 GiB"), {in_quotes(utf8_path)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot open %1: the file is larger than 4 GiB"), {in_quotes(utf8_path)}));
     in.seekg(0);
     std::vector<char> bytes(static_cast<size_t>(size));
     if (!in.read(bytes.data(), size))
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot read %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot read %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
     return bytes;
 }
 
@@ -64,7 +69,8 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
 {
     static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.empty())
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is empty (0 bytes): it is not a presentation"), {in_quotes(name)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is empty (0 bytes): it is not a presentation"), {in_quotes(name)}));
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole_magic, 8) == 0) {
         if (contains_utf16(bytes, "EncryptedPackage"))
             throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a password-protected presentation: open it in "
@@ -79,7 +85,8 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
                                                      "password-protected one), not a .pptx presentation"),
                                   {in_quotes(name)}));
     }
-    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation: it is not a zip package"), {in_quotes(name)}));
+    throw pptx_error(
+        sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation: it is not a zip package"), {in_quotes(name)}));
 }
 
 class package_reader
@@ -101,7 +108,8 @@ public:
                 continue;
             // Readers disagree on which of two same-named entries counts: one would be translated, the other shown.
             if (stat.name && !names.insert(lower_ascii(stat.name)).second)
-                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: it holds two entries named %2"), {in_quotes(name), stat.name}));
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: it holds two entries named %2"),
+                                          {in_quotes(name), stat.name}));
             if (stat.valid & ZIP_STAT_SIZE)
                 declared += static_cast<long long>(stat.size);
             // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
@@ -192,11 +200,14 @@ bool is_strict(const std::string& uri)
     if (is_strict(uri))
         refuse_strict(name);
     if (local == "document")
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a Word document, not a PowerPoint presentation"), {in_quotes(name)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is a Word document, not a PowerPoint presentation"), {in_quotes(name)}));
     if (local == "workbook")
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Excel workbook, not a PowerPoint presentation"), {in_quotes(name)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is an Excel workbook, not a PowerPoint presentation"), {in_quotes(name)}));
     if (local == "themeManager" || local == "theme")
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Office theme, not a PowerPoint presentation"), {in_quotes(name)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is an Office theme, not a PowerPoint presentation"), {in_quotes(name)}));
     throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is an Office package without a presentation (its main part is "
                                                  "<%2>)"),
                               {in_quotes(name), local}));
@@ -280,7 +291,8 @@ presentation load_package(const std::string& utf8_path)
 
     package_reader reader(bytes, utf8_path);
     if (!reader.has("_rels/.rels"))
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not an Office package: it has no package relationships"), {in_quotes(utf8_path)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not an Office package: it has no package relationships"),
+                                  {in_quotes(utf8_path)}));
     std::string main_part;
     for (const auto& [id, rel] : read_relationships(reader, "")) {
         if (rel.type == office_document_type)
@@ -289,7 +301,8 @@ presentation load_package(const std::string& utf8_path)
             refuse_strict(utf8_path);
     }
     if (main_part.empty() || !reader.has(main_part))
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a presentation: the package has no main document part"), {in_quotes(utf8_path)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a presentation: the package has no main document part"),
+                                  {in_quotes(utf8_path)}));
 
     auto main = reader.parse(main_part);
     pugi::xml_node root = main->doc.document_element();
@@ -317,7 +330,8 @@ presentation load_package(const std::string& utf8_path)
             continue;
         part = reader.parse(found->second.target);
         if (!is_element(part->doc.document_element(), ns::pml, "sld"))
-            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not a slide"), {in_quotes(utf8_path), part->name}));
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not a slide"),
+                                      {in_quotes(utf8_path), part->name}));
         deck.slides.push_back(part);
     }
     read_slide_styles(reader, deck);

@@ -17,10 +17,12 @@ std::pair<char*, size_t> part_reader::read(const std::string& part)
 {
     const zip_int64_t index = locate_part(archive_, part);
     if (index < 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"), {in_quotes(file_name_), part}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"), {in_quotes(file_name_), part}));
     zip_stat_t stat;
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: %2"), {in_quotes(file_name_), zip_strerror(archive_)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is damaged: %2"), {in_quotes(file_name_), zip_strerror(archive_)}));
     if (static_cast<long long>(stat.size) > max_part_bytes)
         refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "the part /%1 is larger than %2 uncompressed "
                                                                  "(refused as a possible zip bomb)"),
@@ -30,8 +32,9 @@ std::pair<char*, size_t> part_reader::read(const std::string& part)
         static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
         pugi::get_memory_deallocation_function());
     if (!buffer)
-        refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
-                                              {mib(max_xml_memory), part}));
+        refuse_too_large(file_name_,
+                         sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
+                                  {mib(max_xml_memory), part}));
     if (size > 0 && codec_.inflate_entry(archive_, static_cast<zip_uint64_t>(index), stat, buffer.get()))
         return {buffer.release(), size};
     zip_file_handle file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
@@ -55,11 +58,13 @@ std::shared_ptr<xml_part> part_reader::parse(const std::string& part_name)
     forget_noted_namespaces();
     pugi::xml_parse_result result = part->doc.load_buffer_inplace_own(buffer, size, parse_options, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory)
-        refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
-                                              {mib(max_xml_memory), part_name}));
+        refuse_too_large(file_name_,
+                         sentence(VELMORA_TR("pptx", "its XML needs more than %1 of memory (reached at /%2)"),
+                                  {mib(max_xml_memory), part_name}));
     if (!result)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not well-formed XML (%3 at byte %4)"),
-                                  {in_quotes(file_name_), part_name, result.description(), std::to_string(result.offset)}));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not well-formed XML (%3 at byte %4)"),
+                     {in_quotes(file_name_), part_name, result.description(), std::to_string(result.offset)}));
     return part;
 }
 

@@ -261,7 +261,8 @@ void set_or_remove(const text_frame& frame, pugi::xml_node node, const char* nam
     if (!attribute)
         attribute = node.append_attribute(name);
     if (!attribute || !attribute.set_value(text.c_str()))
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot set the frame's autofit: the memory for its XML ran out")));
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot set the frame's autofit: the memory for its XML ran out")));
     frame.part->changed = true;
 }
 

@@ -31,8 +31,8 @@ zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string&
     if (!archive) {
         std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw pptx_error(
-            sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation or is damaged (%2)"), {in_quotes(file_name), why}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation or is damaged (%2)"),
+                                  {in_quotes(file_name), why}));
     }
     zip_error_fini(&error);
     if (source_out) {

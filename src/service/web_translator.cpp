@@ -164,8 +164,9 @@ translation_answer parse_answer(const std::string& body, const std::string& text
 {
     auto root = nlohmann::json::parse(body, nullptr, false);
     if (root.is_discarded())
-        throw service_error(sentence(VELMORA_TR("service", "the service answered with something that is not JSON (%1...)"),
-                                     {body.substr(0, std::min<size_t>(body.size(), 60))}));
+        throw service_error(
+            sentence(VELMORA_TR("service", "the service answered with something that is not JSON (%1...)"),
+                     {body.substr(0, std::min<size_t>(body.size(), 60))}));
     const auto no_translation = [] {
         return service_error(
             sentence(VELMORA_TR("service", "the service's answer is not a translation (unexpected JSON shape)")));
@@ -177,8 +178,9 @@ translation_answer parse_answer(const std::string& body, const std::string& text
     if (segments.is_null()) {
         if (blank_text)
             return {};
-        return {{}, sentence(VELMORA_TR("service", "the service's answer holds no translation and echoes no text: not "
-                                                   "taken for this one"))};
+        return {{},
+                sentence(VELMORA_TR("service", "the service's answer holds no translation and echoes no text: not "
+                                               "taken for this one"))};
     }
     if (!segments.is_array())
         throw no_translation();
@@ -275,9 +277,10 @@ attempt classify(const http_response& response, size_t limit, const std::string&
             return {outcome::failed_for_good,
                     sentence(VELMORA_TR("service", "the translation service blocked this network (redirect to its "
                                                    "/sorry/ page)"))};
-        return {outcome::failed_now,
-                sentence(VELMORA_TR("service", "the translation service answered with an unexpected redirect (HTTP %1)"),
-                         {code})};
+        return {
+            outcome::failed_now,
+            sentence(VELMORA_TR("service", "the translation service answered with an unexpected redirect (HTTP %1)"),
+                     {code})};
     }
     if (status == 429 && response.body.find("unusual traffic") != std::string::npos)
         return {outcome::failed_for_good,
@@ -349,7 +352,8 @@ private:
                 continue;
             }
             if (sent > 1)
-                result.text = sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
+                result.text =
+                    sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
             judge_service(result.text);
             throw service_error(result.text);
         }

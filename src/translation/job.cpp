@@ -26,8 +26,9 @@ void delete_file(const std::string& utf8_path)
 {
     std::error_code error;
     if (!std::filesystem::remove(std::filesystem::u8path(utf8_path), error) || error)
-        throw file_error(sentence(VELMORA_TR("job", "cannot delete the intermediate copy \"%1\": %2"),
-                                  {utf8_path, error ? error_text(error) : sentence(VELMORA_TR("job", "it does not exist"))}));
+        throw file_error(
+            sentence(VELMORA_TR("job", "cannot delete the intermediate copy \"%1\": %2"),
+                     {utf8_path, error ? error_text(error) : sentence(VELMORA_TR("job", "it does not exist"))}));
 }
 
 std::string percentage_text(long long now_process, long long total_num)
@@ -102,10 +103,11 @@ run_failures change_format(job_context& context, const std::string& filepath)
     const bool legacy = is_legacy_path(filepath);
     // The copy's name is the job path less five characters; with a shorter file name it would leave the folder.
     if (file_name_characters(filepath) + (legacy ? 1 : 0) < 5)
-        throw translation_error(sentence(VELMORA_TR("job", "cannot name the copy of \"%1\": the copy is named after the "
-                                                           "file less its last five characters (the extension), so "
-                                                           "the file name needs at least five; rename the file"),
-                                         {filepath}));
+        throw translation_error(
+            sentence(VELMORA_TR("job", "cannot name the copy of \"%1\": the copy is named after the "
+                                       "file less its last five characters (the extension), so "
+                                       "the file name needs at least five; rename the file"),
+                     {filepath}));
     std::string job_path = filepath;
     std::string load_path = filepath;
     converted_copy conversion;                           // holds the automation objects until the job start returns

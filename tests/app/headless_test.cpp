@@ -133,8 +133,7 @@ TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
 
 TEST_F(headless_test, reports_in_the_users_language)
 {
-    testing::write_deck(path("talk.pptx"),
-                        {slide_xml(text_box("<a:p>" + run_xml("one") + run_xml("two") + "</a:p>"))});
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + run_xml("two") + "</a:p>"))});
     std::ofstream(path("notes.pptx")) << "plain text, not a presentation";
     struct case_row
     {
@@ -157,8 +156,8 @@ TEST_F(headless_test, reports_in_the_users_language)
         // Each file's name, then one run of talk.pptx; the block page after.
         fake_process service({"--fail-after", "3"});
         fs::remove(path("talk_已翻译-译.pptx"));
-        const auto result = run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder,
-                                         row.language);
+        const auto result =
+            run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder, row.language);
         EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n") << row.language;
         EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" +
                                   row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + row.warning + "\n")
