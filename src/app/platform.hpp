@@ -21,6 +21,10 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Whether a graphical display can be reached.
 bool has_display();
 
+// The language velmora-headless speaks: "zh_CN" when the user's language is Chinese, "en" otherwise. On Windows the
+// user's UI language; elsewhere LANGUAGE, LC_ALL, LC_MESSAGES and LANG, the first that is set.
+std::string system_message_language();
+
 // Marks the program as running for its whole life, so that the Windows installer and uninstaller, which would
 // find its files locked, can tell and refuse (a named mutex, "VelmoraRunning"); nothing elsewhere.
 void mark_running();

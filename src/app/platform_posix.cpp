@@ -1,4 +1,3 @@
-#include "messages.hpp"
 #include "platform.hpp"
 #include "sentence.hpp"
 

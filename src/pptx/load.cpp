@@ -231,19 +231,28 @@ const xml_part* related_part(package_reader& reader, const std::string& source_p
     return nullptr;
 }
 
-// Finds each slide's layout, its master and the master's theme.
+// Finds each slide's layout, its master and the master's theme; a layout's master and theme are looked up once, as
+// many slides share a layout.
 void read_slide_styles(package_reader& reader, presentation& deck)
 {
     std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    std::map<const xml_part*, slide_styles> by_layout;
     pugi::xml_node defaults = child_element(deck.main->doc.document_element(), ns::pml, "defaultTextStyle");
     for (const auto& slide : deck.slides) {
         slide->styles.default_text_style = defaults;
         try {
-            slide->styles.layout = related_part(reader, slide->name, layout_type, parsed);
-            slide->styles.master =
-                related_part(reader, slide->styles.layout ? slide->styles.layout->name : "", master_type, parsed);
-            slide->styles.theme =
-                related_part(reader, slide->styles.master ? slide->styles.master->name : "", theme_type, parsed);
+            const xml_part* layout = related_part(reader, slide->name, layout_type, parsed);
+            if (!layout)
+                continue;
+            auto [known, added] = by_layout.try_emplace(layout);
+            slide_styles& styles = known->second;
+            if (added) {
+                styles.layout = layout;
+                styles.default_text_style = defaults;
+                styles.master = related_part(reader, layout->name, master_type, parsed);
+                styles.theme = related_part(reader, styles.master ? styles.master->name : "", theme_type, parsed);
+            }
+            slide->styles = styles;
         } catch (const pptx_error&) {
             // A damaged layout costs its frames their fitted scale, never the job.
         }

@@ -121,11 +121,11 @@ std::string echo_key(const std::string& text)
     return key;
 }
 
-// Whether the originals that an answer echoes, segment by segment, are the text sent. A blank between two
-// sentences may be missing where the service cut the text into segments; any other difference is another text.
-bool echoes_text(const std::vector<std::string>& originals, const std::string& text)
+// Whether the originals that an answer echoes, segment by segment, are the text sent (sent is its echo_key). A blank
+// between two sentences may be missing where the service cut the text into segments; any other difference is another
+// text.
+bool echoes_text(const std::vector<std::string>& originals, const std::string& sent)
 {
-    const std::string sent = echo_key(text);
     size_t at = 0;
     for (const auto& original : originals) {
         const std::string piece = echo_key(original);
@@ -174,7 +174,8 @@ translation_answer parse_answer(const std::string& body, const std::string& text
     if (!root.is_array() || root.empty())
         throw no_translation();
     const auto& segments = root[0];
-    const bool blank_text = echo_key(text).empty();
+    const std::string sent = echo_key(text);
+    const bool blank_text = sent.empty();
     if (segments.is_null()) {
         if (blank_text)
             return {};
@@ -203,7 +204,7 @@ translation_answer parse_answer(const std::string& body, const std::string& text
             sentence(VELMORA_TR("service", "the service's answer holds no translated text (unexpected JSON shape)")));
     if (originals.empty() && !blank_text)
         answer.refusal = sentence(VELMORA_TR("service", "the service's answer echoes no text: not taken for this one"));
-    else if (!echoes_text(originals, text)) {
+    else if (!echoes_text(originals, sent)) {
         std::string echoed;
         for (const auto& original : originals)
             echoed += original;
