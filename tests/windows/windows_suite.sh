@@ -405,11 +405,10 @@ window)
     xdotool type --delay 20 'C:\flow\deck.pptx'
     xdotool key Return
     sleep 1
-    # 法语, the sixth target, from the drop-down's list.
-    xdotool mousemove --window "$main_window" 480 10 click 1
-    sleep 0.7
-    for _ in 1 2 3 4 5; do xdotool key Down; sleep 0.1; done
-    xdotool key Return
+    # 法语, the sixth target: five turns of the wheel over the drop-down. Its list stays closed, so no key can reach
+    # a list that a busy machine has not opened yet.
+    xdotool mousemove --window "$main_window" 480 10
+    for _ in 1 2 3 4 5; do xdotool click 5; sleep 0.2; done
     sleep 0.5
     # 翻译, then 确定 in the confirmation box.
     xdotool mousemove --window "$main_window" 95 12 click 1
