@@ -15,9 +15,7 @@ namespace {
 
 struct deflated_data
 {
-    std::vector<char> compressed;
-    zip_uint64_t size = 0;
-    zip_uint32_t crc = 0;
+    std::shared_ptr<const deflated_bytes> bytes;
     size_t offset = 0;
     zip_error_t error;
 };
@@ -30,8 +28,9 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_
         source->offset = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const size_t count = std::min<size_t>(static_cast<size_t>(length), source->compressed.size() - source->offset);
-        std::memcpy(data, source->compressed.data() + source->offset, count);
+        const std::vector<char>& compressed = source->bytes->compressed;
+        const size_t count = std::min<size_t>(static_cast<size_t>(length), compressed.size() - source->offset);
+        std::memcpy(data, compressed.data() + source->offset, count);
         source->offset += count;
         return static_cast<zip_int64_t>(count);
     }
@@ -41,10 +40,10 @@ zip_int64_t deflated_callback(void* state, void* data, zip_uint64_t length, zip_
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-        stat->size = source->size;
-        stat->comp_size = source->compressed.size();
+        stat->size = source->bytes->size;
+        stat->comp_size = source->bytes->compressed.size();
         stat->comp_method = ZIP_CM_DEFLATE;
-        stat->crc = source->crc;
+        stat->crc = source->bytes->crc;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -77,7 +76,7 @@ public:
     deflate_stream(const deflate_stream&) = delete;
     deflate_stream& operator=(const deflate_stream&) = delete;
 
-    void feed(const char* data, size_t size, deflated_data& into)
+    void feed(const char* data, size_t size, deflated_bytes& into)
     {
         // zlib counts in 32 bits: larger pieces go in slices.
         while (size > 0) {
@@ -89,10 +88,10 @@ public:
             size -= slice;
         }
     }
-    void finish(deflated_data& into) { run(nullptr, 0, Z_FINISH, into); }
+    void finish(deflated_bytes& into) { run(nullptr, 0, Z_FINISH, into); }
 
 private:
-    void run(const char* data, uInt size, int flush, deflated_data& into)
+    void run(const char* data, uInt size, int flush, deflated_bytes& into)
     {
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream_.avail_in = size;
@@ -122,19 +121,26 @@ deflate_codec::~deflate_codec()
     libdeflate_free_decompressor(decompressor_);
 }
 
-zip_source_t* deflate_codec::deflated_source(zip_t* archive, const std::function<void(const byte_sink&)>& write)
+deflated_bytes deflate_part(const std::function<void(const byte_sink&)>& write)
+{
+    deflated_bytes bytes;
+    deflate_stream stream;
+    write([&](const char* data, size_t size) { stream.feed(data, size, bytes); });
+    stream.finish(bytes);
+    bytes.compressed.shrink_to_fit();
+    return bytes;
+}
+
+zip_source_t* deflated_source(zip_t* archive, std::shared_ptr<const deflated_bytes> bytes)
 {
     auto source = std::make_unique<deflated_data>();
+    source->bytes = std::move(bytes);
     zip_error_init(&source->error);
-    {
-        deflate_stream stream;
-        write([&](const char* data, size_t size) { stream.feed(data, size, *source); });
-        stream.finish(*source);
-    }
-    source->compressed.shrink_to_fit();
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
-    if (!zip_source)
+    if (!zip_source) {
+        zip_error_fini(&source->error);
         throw pptx_error(sentence(VELMORA_TR("pptx", "save: %1"), {zip_strerror(archive)}));
+    }
     (void)source.release(); // freed by the callback's ZIP_SOURCE_FREE
     return zip_source;
 }

@@ -14,6 +14,59 @@
 #include <set>
 
 namespace velmora::pptx {
+
+// The open archive of a deck, over its bytes in memory: the structure and the slides are parsed through it.
+class package_reader
+{
+public:
+    package_reader(const std::vector<char>& bytes, const std::string& name)
+        : archive_(open_zip_in_memory(bytes, name)), parts_(archive_.get(), name)
+    {
+        const zip_int64_t entries = zip_get_num_entries(archive_.get(), 0);
+        if (entries > max_entries)
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 holds %2 entries, more than any presentation needs: "
+                                                         "refused as a possible zip bomb"),
+                                      {in_quotes(name), std::to_string(entries)}));
+        long long declared = 0;
+        std::set<std::string> names;
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            zip_stat_t stat;
+            if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+                continue;
+            // Readers disagree on which of two same-named entries counts: one would be translated, the other shown.
+            if (stat.name && !names.insert(lower_ascii(stat.name)).second)
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: it holds two entries named %2"),
+                                          {in_quotes(name), stat.name}));
+            if (stat.valid & ZIP_STAT_SIZE)
+                declared += static_cast<long long>(stat.size);
+            // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
+            // largest ratio (about 1:1032): memory is never reserved for a size that cannot be real.
+            const std::string entry = stat.name ? stat.name : "?";
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > bytes.size())
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 claims more compressed "
+                                                             "bytes than the file holds"),
+                                          {in_quotes(name), entry}));
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_SIZE) &&
+                stat.size > stat.comp_size * 1100 + 4096)
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 declares an uncompressed "
+                                                             "size its compressed bytes cannot hold"),
+                                          {in_quotes(name), entry}));
+            if (declared > max_total_bytes)
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 declares more than 4 GiB of uncompressed content: "
+                                                             "refused as a possible zip bomb"),
+                                          {in_quotes(name)}));
+        }
+    }
+
+    bool has(const std::string& part) const { return parts_.has(part); }
+    std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
+    void parse_into(xml_part& part) { parts_.parse_into(part); }
+
+private:
+    zip_handle archive_;
+    part_reader parts_;
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,56 +141,6 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
     throw pptx_error(
         sentence(VELMORA_TR("pptx", "%1 is not a .pptx presentation: it is not a zip package"), {in_quotes(name)}));
 }
-
-class package_reader
-{
-public:
-    package_reader(const std::vector<char>& bytes, const std::string& name)
-        : archive_(open_zip_in_memory(bytes, name)), parts_(archive_.get(), name)
-    {
-        const zip_int64_t entries = zip_get_num_entries(archive_.get(), 0);
-        if (entries > max_entries)
-            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 holds %2 entries, more than any presentation needs: "
-                                                         "refused as a possible zip bomb"),
-                                      {in_quotes(name), std::to_string(entries)}));
-        long long declared = 0;
-        std::set<std::string> names;
-        for (zip_int64_t i = 0; i < entries; ++i) {
-            zip_stat_t stat;
-            if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0)
-                continue;
-            // Readers disagree on which of two same-named entries counts: one would be translated, the other shown.
-            if (stat.name && !names.insert(lower_ascii(stat.name)).second)
-                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: it holds two entries named %2"),
-                                          {in_quotes(name), stat.name}));
-            if (stat.valid & ZIP_STAT_SIZE)
-                declared += static_cast<long long>(stat.size);
-            // No entry can hold more compressed bytes than the whole file, nor inflate beyond deflate's
-            // largest ratio (about 1:1032): memory is never reserved for a size that cannot be real.
-            const std::string entry = stat.name ? stat.name : "?";
-            if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > bytes.size())
-                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 claims more compressed "
-                                                             "bytes than the file holds"),
-                                          {in_quotes(name), entry}));
-            if ((stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_SIZE) &&
-                stat.size > stat.comp_size * 1100 + 4096)
-                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the entry %2 declares an uncompressed "
-                                                             "size its compressed bytes cannot hold"),
-                                          {in_quotes(name), entry}));
-            if (declared > max_total_bytes)
-                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 declares more than 4 GiB of uncompressed content: "
-                                                             "refused as a possible zip bomb"),
-                                          {in_quotes(name)}));
-        }
-    }
-
-    bool has(const std::string& part) const { return parts_.has(part); }
-    std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
-
-private:
-    zip_handle archive_;
-    part_reader parts_;
-};
 
 // The package's internal relationships of a part, by id.
 std::map<std::string, relationship> read_relationships(package_reader& reader, const std::string& source_part)
@@ -288,7 +291,13 @@ fs::file_status refuse_unless_regular_file(const std::string& utf8_path)
 
 namespace {
 
-presentation load_package(const std::string& utf8_path)
+[[noreturn]] void refuse_not_a_slide(const std::string& file_name, const std::string& part)
+{
+    throw pptx_error(
+        sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not a slide"), {in_quotes(file_name), part}));
+}
+
+presentation open_package(const std::string& utf8_path)
 {
     count_xml_memory();
     presentation deck;
@@ -298,7 +307,8 @@ presentation load_package(const std::string& utf8_path)
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
         refuse_non_zip(bytes, utf8_path);
 
-    package_reader reader(bytes, utf8_path);
+    deck.reader = std::make_shared<package_reader>(bytes, utf8_path);
+    package_reader& reader = *deck.reader;
     if (!reader.has("_rels/.rels"))
         throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not an Office package: it has no package relationships"),
                                   {in_quotes(utf8_path)}));
@@ -322,7 +332,7 @@ presentation load_package(const std::string& utf8_path)
     deck.main_content_type = content_type_of(reader, main_part, utf8_path);
 
     const auto rels = read_relationships(reader, main_part);
-    std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    std::set<std::string> listed;
     pugi::xml_node list = child_element(root, ns::pml, "sldIdLst");
     for (pugi::xml_node entry = list.first_child(); entry; entry = entry.next_sibling()) {
         if (!is_element(entry, ns::pml, "sldId"))
@@ -334,28 +344,69 @@ presentation load_package(const std::string& utf8_path)
                                                          "the package does not hold"),
                                       {in_quotes(utf8_path), id}));
         // A slide part listed twice is visited once: annotating it twice would double its translations.
-        auto& part = parsed[found->second.target];
-        if (part)
+        const std::string& target = found->second.target;
+        if (!listed.insert(target).second)
             continue;
-        part = reader.parse(found->second.target);
-        if (!is_element(part->doc.document_element(), ns::pml, "sld"))
-            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not a slide"),
-                                      {in_quotes(utf8_path), part->name}));
+        if (!reader.has(target))
+            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"),
+                                      {in_quotes(utf8_path), target}));
+        auto part = std::make_shared<xml_part>();
+        part->name = target;
         deck.slides.push_back(part);
     }
     read_slide_styles(reader, deck);
     return deck;
 }
 
+// Runs an operation that parses XML; running out of memory refuses the file as too large.
+template <typename operation>
+auto within_memory(const std::string& file_name, operation&& run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        refuse_too_large(file_name, sentence(VELMORA_TR("pptx", "there is not enough memory to hold it")));
+    }
+}
+
 } // namespace
+
+presentation open_presentation(const std::string& utf8_path)
+{
+    return within_memory(utf8_path, [&] { return open_package(utf8_path); });
+}
 
 presentation load_presentation(const std::string& utf8_path)
 {
-    try {
-        return load_package(utf8_path);
-    } catch (const std::bad_alloc&) {
-        refuse_too_large(utf8_path, sentence(VELMORA_TR("pptx", "there is not enough memory to hold it")));
-    }
+    presentation deck = open_presentation(utf8_path);
+    for (const auto& part : deck.slides)
+        parse_slide(deck, *part);
+    return deck;
+}
+
+void parse_slide(const presentation& deck, xml_part& slide_part)
+{
+    if (slide_part.doc.document_element())
+        return;
+    if (slide_part.written || !deck.reader)
+        throw std::logic_error("parse_slide: the slide /" + slide_part.name + " was finished or its deck saved");
+    within_memory(deck.file_name, [&] {
+        deck.reader->parse_into(slide_part);
+        if (!is_element(slide_part.doc.document_element(), ns::pml, "sld")) {
+            slide_part.doc.reset();
+            refuse_not_a_slide(deck.file_name, slide_part.name);
+        }
+    });
+}
+
+size_t count_top_level_shapes(const presentation& deck, const xml_part& slide_part)
+{
+    if (slide_part.doc.document_element())
+        return top_level_shapes(slide_of(const_cast<xml_part&>(slide_part))).size();
+    xml_part scratch;
+    scratch.name = slide_part.name;
+    parse_slide(deck, scratch);
+    return top_level_shapes(slide_of(scratch)).size();
 }
 
 } // namespace velmora::pptx

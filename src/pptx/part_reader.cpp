@@ -52,7 +52,15 @@ std::shared_ptr<xml_part> part_reader::parse(const std::string& part_name)
 {
     auto part = std::make_shared<xml_part>();
     part->name = part_name;
+    parse_into(*part);
+    return part;
+}
+
+void part_reader::parse_into(xml_part& into)
+{
+    const std::string& part_name = into.name;
     auto [buffer, size] = read(part_name);
+    xml_part* part = &into;
     part->loaded_size = size;
     part->had_bom = size >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0;
     forget_noted_namespaces();
@@ -65,7 +73,6 @@ std::shared_ptr<xml_part> part_reader::parse(const std::string& part_name)
         throw pptx_error(
             sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is not well-formed XML (%3 at byte %4)"),
                      {in_quotes(file_name_), part_name, result.description(), std::to_string(result.offset)}));
-    return part;
 }
 
 std::vector<relationship> relationships_in(const pugi::xml_document& rels, const std::string& source_part)

@@ -23,6 +23,9 @@ public:
     // The part as a document; throws pptx_error naming the file and the part.
     std::shared_ptr<xml_part> parse(const std::string& part);
 
+    // The same into part's own document, the part named by part.name.
+    void parse_into(xml_part& part);
+
     // Its codec, which the save also deflates with.
     deflate_codec& codec() { return codec_; }
 

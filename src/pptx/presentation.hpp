@@ -38,6 +38,8 @@ inline std::string mib(size_t bytes)
 }
 
 struct xml_part;
+struct deflated_bytes;
+class package_reader;
 
 // The parts a slide's frames inherit their layout from, read and never changed; null where the package lacks one.
 struct slide_styles
@@ -57,6 +59,8 @@ struct xml_part
     bool changed = false;
     size_t loaded_size = 0; // bytes of XML as loaded
     slide_styles styles;    // for a slide
+    // A changed slide that is done with: its XML serialised and deflated for the save, its tree freed.
+    std::shared_ptr<const deflated_bytes> written;
 };
 
 // A presentation held wholly in memory: the file is released once loading returns.
@@ -66,10 +70,13 @@ struct presentation
     std::vector<char> zip_bytes;
     std::string main_part;
     std::string main_content_type;
-    std::vector<std::shared_ptr<xml_part>> slides;      // in the order of the slide list, each part once
+    // In the order of the slide list, each part once. A slide of an opened deck holds a tree only between
+    // parse_slide and finish_slide; a loaded deck holds every tree.
+    std::vector<std::shared_ptr<xml_part>> slides;
     std::shared_ptr<xml_part> main;                     // presentation.xml, read only
     std::vector<std::shared_ptr<xml_part>> style_parts; // layouts, masters and themes, read only
     std::filesystem::perms permissions = std::filesystem::perms::unknown; // the file's, given to its copy
+    std::shared_ptr<package_reader> reader;                               // over zip_bytes: parses the slides
 };
 
 struct slide
@@ -109,8 +116,22 @@ std::filesystem::file_status refuse_unless_regular_file(const std::string& utf8_
 // way, a folder that cannot be written), so a job fails before it spends time on requests. Leaves nothing behind.
 void check_can_save(const std::string& utf8_path);
 
-// Reads the whole file at utf8_path into memory and parses the parts that the walk needs.
+// Reads the whole file at utf8_path into memory and parses the package's structure: its main part, the slide list,
+// each slide's layout, master and theme. The slides themselves are parsed one at a time, as they are visited, so a
+// deck of any length takes the memory of its file and of its largest slide.
+presentation open_presentation(const std::string& utf8_path);
+
+// The same with every slide parsed, for callers that hold the whole deck at once.
 presentation load_presentation(const std::string& utf8_path);
+
+// Parses the slide's tree (a no-op when it is parsed); throws pptx_error as loading does.
+void parse_slide(const presentation& deck, xml_part& slide_part);
+
+// The number of top-level shapes on the slide, from a parse whose tree is freed at once.
+size_t count_top_level_shapes(const presentation& deck, const xml_part& slide_part);
+
+// Done with the slide: a changed one is serialised and deflated into memory for the save; the tree is freed.
+void finish_slide(xml_part& slide_part);
 
 // Writes the package to utf8_path atomically, replacing a file there. Only changed parts are re-serialised.
 void save_presentation(const presentation& deck, const std::string& utf8_path);
@@ -119,7 +140,11 @@ void save_presentation(const presentation& deck, const std::string& utf8_path);
 // longer needs them, so saving adds little to the memory the loaded deck took.
 void save_and_release(presentation&& deck, const std::string& utf8_path);
 
+// The slides whose trees are parsed, in order.
 std::vector<slide> slides(const presentation& deck);
+
+// The slide of a parsed slide part.
+slide slide_of(xml_part& slide_part);
 
 // The direct shape children of the slide's shape tree, and those of the first mc:Choice wrapped at that level.
 std::vector<shape> top_level_shapes(const slide& s);

@@ -28,12 +28,12 @@ constexpr const char* signature_origin_type =
 // Hands what pugixml writes straight on: a slide is never serialised whole into memory.
 struct sink_writer : pugi::xml_writer
 {
-    const deflate_codec::byte_sink& sink;
-    explicit sink_writer(const deflate_codec::byte_sink& to) : sink(to) {}
+    const byte_sink& sink;
+    explicit sink_writer(const byte_sink& to) : sink(to) {}
     void write(const void* data, size_t size) override { sink(static_cast<const char*>(data), size); }
 };
 
-void serialise(const xml_part& part, const deflate_codec::byte_sink& sink)
+void serialise(const xml_part& part, const byte_sink& sink)
 {
     if (part.had_bom)
         sink("\xEF\xBB\xBF", 3);
@@ -56,11 +56,15 @@ public:
 
     std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
 
+    // Writes the part's tree, or the bytes it was stored as when it was done with.
     void replace(const xml_part& part)
     {
         const zip_int64_t index = locate_part(archive_, part.name);
-        zip_source_t* source = parts_.codec().deflated_source(
-            archive_, [&part](const deflate_codec::byte_sink& sink) { serialise(part, sink); });
+        auto bytes = part.written;
+        if (!bytes)
+            bytes = std::make_shared<deflated_bytes>(
+                deflate_part([&part](const byte_sink& sink) { serialise(part, sink); }));
+        zip_source_t* source = deflated_source(archive_, std::move(bytes));
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot replace the part /%1: %2"),
@@ -175,18 +179,12 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
         fix_content_types(editor, deck.main_part, set_main_type, removed);
 }
 
-std::vector<char> read_source(zip_source_t* source)
+// The bytes of a written in-memory archive, piece by piece.
+chunk_reader reader_of(zip_source_t* source)
 {
-    zip_stat_t stat;
-    if (zip_source_stat(source, &stat) != 0 || zip_source_open(source) != 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive: %1"),
-                                  {zip_error_strerror(zip_source_error(source))}));
-    std::vector<char> bytes(static_cast<size_t>(stat.size));
-    zip_int64_t got = zip_source_read(source, bytes.data(), bytes.size());
-    zip_source_close(source);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive")));
-    return bytes;
+    return [source](char* buffer, size_t room) -> long long {
+        return zip_source_read(source, buffer, room);
+    };
 }
 
 fs::path folder_of_target(const fs::path& target)
@@ -242,15 +240,19 @@ void remove_stale_temporaries(const fs::path& target)
     throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot write %1: %2"), {in_quotes(utf8_target), why}));
 }
 
-// Writes bytes to a temporary file beside target and renames it over target, so no partial file remains, not
-// even when the program is told to end during the write. The copy gets the input's permission bits.
-void write_atomically(const std::vector<char>& bytes, const std::string& utf8_target, fs::perms permissions)
+// Writes the written archive to a temporary file beside target and renames it over target, so no partial file
+// remains, not even when the program is told to end during the write. The copy gets the input's permission bits.
+void write_atomically(zip_source_t* archive_bytes, const std::string& utf8_target, fs::perms permissions)
 {
+    if (zip_source_open(archive_bytes) != 0)
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive: %1"),
+                                  {zip_error_strerror(zip_source_error(archive_bytes))}));
     const fs::path target = fs::u8path(utf8_target);
     remove_stale_temporaries(target);
     const fs::path temporary = temporary_beside(target);
     temporary_file_guard guard(temporary);
-    std::error_code error = write_whole_file(temporary, bytes);
+    std::error_code error = write_whole_file(temporary, reader_of(archive_bytes));
+    zip_source_close(archive_bytes);
     if (!error)
         error = give_permissions(temporary, permissions);
     if (!error)
@@ -278,8 +280,10 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
             editor.replace(*part);
             edited = true;
         }
-        if (release_as_written)
+        if (release_as_written) {
             part->doc.reset();
+            part->written.reset(); // the archive's source holds the bytes until it is written
+        }
     }
     adjust_package(editor, deck, utf8_path, edited);
 
@@ -287,7 +291,7 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
         throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot build the package for %1: %2"),
                                   {in_quotes(utf8_path), zip_strerror(archive.get())}));
     (void)archive.release(); // zip_close freed it
-    write_atomically(read_source(kept_source.get()), utf8_path, deck.permissions);
+    write_atomically(kept_source.get(), utf8_path, deck.permissions);
 }
 
 } // namespace
@@ -302,10 +306,19 @@ void save_presentation(const presentation& deck, const std::string& utf8_path)
 void save_and_release(presentation&& deck, const std::string& utf8_path)
 {
     presentation owned = std::move(deck);
+    owned.reader.reset(); // it reads zip_bytes, which go below
     zip_source_t* source = nullptr;
     zip_handle archive = open_zip_in_memory(owned.zip_bytes, owned.file_name, &source);
     std::vector<char>().swap(owned.zip_bytes); // the archive works on its own copy
     save_package(owned, std::move(archive), zip_source_handle(source), utf8_path, true);
+}
+
+void finish_slide(xml_part& slide_part)
+{
+    if (slide_part.changed && !slide_part.written)
+        slide_part.written = std::make_shared<deflated_bytes>(
+            deflate_part([&slide_part](const byte_sink& sink) { serialise(slide_part, sink); }));
+    slide_part.doc.reset();
 }
 
 void check_can_save(const std::string& utf8_path)
@@ -323,7 +336,7 @@ void check_can_save(const std::string& utf8_path)
     // The folder takes a file: the save's own temporary file is made and removed.
     const fs::path probe = temporary_beside(target);
     temporary_file_guard guard(probe);
-    error = write_whole_file(probe, {});
+    error = write_whole_file(probe, std::vector<char>());
     std::error_code ignored;
     fs::remove(probe, ignored);
     if (error)

@@ -16,20 +16,28 @@ std::error_code last_error()
 
 } // namespace
 
-std::error_code write_whole_file(const std::filesystem::path& path, const std::vector<char>& bytes)
+std::error_code write_whole_file(const std::filesystem::path& path, const chunk_reader& next)
 {
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0)
         return last_error();
     std::error_code error;
-    for (size_t written = 0; !error && written < bytes.size();) {
-        const ssize_t done = write(file, bytes.data() + written, bytes.size() - written);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            error = last_error();
-        else
-            written += static_cast<size_t>(done);
+    std::vector<char> buffer(1024 * 1024);
+    for (long long got = next(buffer.data(), buffer.size()); !error && got != 0;
+         got = error ? 0 : next(buffer.data(), buffer.size())) {
+        if (got < 0) {
+            error = std::error_code(EIO, std::generic_category());
+            break;
+        }
+        for (size_t written = 0; !error && written < static_cast<size_t>(got);) {
+            const ssize_t done = write(file, buffer.data() + written, static_cast<size_t>(got) - written);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                error = last_error();
+            else
+                written += static_cast<size_t>(done);
+        }
     }
     if (!error && fsync(file) != 0)
         error = last_error();

@@ -15,19 +15,25 @@ std::error_code last_error()
 
 } // namespace
 
-std::error_code write_whole_file(const std::filesystem::path& path, const std::vector<char>& bytes)
+std::error_code write_whole_file(const std::filesystem::path& path, const chunk_reader& next)
 {
     HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return last_error();
     std::error_code error;
-    for (size_t written = 0; !error && written < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, size_t{1} << 30));
+    std::vector<char> buffer(1024 * 1024);
+    for (long long got = next(buffer.data(), buffer.size()); !error && got != 0;
+         got = error ? 0 : next(buffer.data(), buffer.size())) {
+        if (got < 0) {
+            error = std::error_code(ERROR_READ_FAULT, std::system_category());
+            break;
+        }
         DWORD done = 0;
-        if (!WriteFile(file, bytes.data() + written, chunk, &done, nullptr))
+        if (!WriteFile(file, buffer.data(), static_cast<DWORD>(got), &done, nullptr))
             error = last_error();
-        written += done;
+        else if (done != static_cast<DWORD>(got))
+            error = std::error_code(ERROR_WRITE_FAULT, std::system_category());
     }
     if (!error && !FlushFileBuffers(file))
         error = last_error();

@@ -48,13 +48,19 @@ std::string drawingml_name(pugi::xml_node scope, const char* local, bool* needs_
 
 } // namespace
 
+slide slide_of(xml_part& slide_part)
+{
+    pugi::xml_node data = child_element(slide_part.doc.document_element(), ns::pml, "cSld");
+    return {&slide_part, child_element(data, ns::pml, "spTree")};
+}
+
 std::vector<slide> slides(const presentation& deck)
 {
     std::vector<slide> result;
     result.reserve(deck.slides.size());
     for (const auto& part : deck.slides) {
-        pugi::xml_node data = child_element(part->doc.document_element(), ns::pml, "cSld");
-        result.push_back({part.get(), child_element(data, ns::pml, "spTree")});
+        if (part->doc.document_element())
+            result.push_back(slide_of(*part));
     }
     return result;
 }
@@ -182,8 +188,18 @@ void set_run_text(const run& r, const std::string& value)
     const std::string encoded = encode_run_text(value);
     if (character_data(text) == encoded)
         return;
-    // The whole text goes into one piece of character data; the old pieces, and the comments and processing
-    // instructions between them, go. It is added before the old pieces are removed, so a failure keeps the text.
+    // One plain piece of character data is set in place: a node added and another removed would leave the old
+    // one's memory in pugixml's pages, and a deck's worth of runs would reach the memory bound for parsed XML.
+    pugi::xml_node only = text.first_child();
+    if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+        if (!only.set_value(encoded.c_str()))
+            refuse();
+        r.part->changed = true;
+        return;
+    }
+    // Otherwise the whole text goes into one piece of character data; the old pieces, and the comments and
+    // processing instructions between them, go. It is added before the old pieces are removed, so a failure keeps
+    // the text.
     pugi::xml_node data = text.append_child(pugi::node_pcdata);
     if (!data || !data.set_value(encoded.c_str())) {
         text.remove_child(data);

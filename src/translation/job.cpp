@@ -147,20 +147,23 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     long long now_process = 0;
     long long total_num = 0;
     run_failures failures;
-    pptx::presentation deck = pptx::load_presentation(fileopen);
+    pptx::presentation deck = pptx::open_presentation(fileopen);
     // A copy that cannot be saved fails the job now, not after minutes of requests.
     pptx::check_can_save(filesave);
-    const std::vector<pptx::slide> all_slides = pptx::slides(deck);
-    for (const auto& slide : all_slides)
-        total_num += static_cast<long long>(pptx::top_level_shapes(slide).size());
+    // The progress needs the total first. Counting parses every slide once, so a slide that cannot be read fails
+    // the job before any request; each tree is freed at once, and again after its visit, so the job holds one slide.
+    for (const auto& part : deck.slides)
+        total_num += static_cast<long long>(pptx::count_top_level_shapes(deck, *part));
 
-    for (const auto& slide : all_slides) {
-        for (const auto& shape : pptx::top_level_shapes(slide)) {
+    for (const auto& part : deck.slides) {
+        pptx::parse_slide(deck, *part);
+        for (const auto& shape : pptx::top_level_shapes(pptx::slide_of(*part))) {
             // Its text frame, then, for a table, every cell row by row.
             for (const auto& frame : pptx::frames_of(shape))
                 plus_text(context, frame, failures);
             ++now_process;
         }
+        pptx::finish_slide(*part);
         write(context, "翻译进度:" + std::string(19, ' ') + "\r");
         write(context, "翻译进度:" + percentage_text(now_process, total_num) + "%\r");
     }
