@@ -2,7 +2,7 @@
 
 #include "deck_builder.hpp"
 
-void write_big_deck(const std::string& path, int slides)
+void write_big_deck(const std::string& path, int slides, bool text_boxes)
 {
     using velmora::testing::run_xml;
     const std::string properties =
@@ -14,7 +14,7 @@ void write_big_deck(const std::string& path, int slides)
     for (int s = 0; s < slides; ++s) {
         std::string shapes;
         int run = 0;
-        for (int box = 0; box < 4; ++box) {
+        for (int box = 0; box < (text_boxes ? 4 : 0); ++box) {
             std::string paragraphs;
             for (int p = 0; p < 5; ++p) {
                 paragraphs += R"(<a:p><a:pPr marL="342900" indent="-342900"><a:buFont typeface="Arial"/>)"

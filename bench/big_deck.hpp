@@ -4,7 +4,8 @@
 
 // Writes a deck of `slides` slides, each with four text boxes (5 paragraphs of 3 runs) and a 4 x 5 table of
 // two-run cells: 100 runs a slide, about 50 KB of slide XML.
-void write_big_deck(const std::string& path, int slides);
+// Without text boxes, only tables, whose cells are never laid out.
+void write_big_deck(const std::string& path, int slides, bool text_boxes = true);
 
 // Writes a one-slide deck of `runs` text boxes whose shape tree carries `attributes` attributes: the lookups below a
 // crowded element must not rescan it.

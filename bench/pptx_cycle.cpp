@@ -1,5 +1,6 @@
 // The package layer's whole cycle on a large deck: load, walk and rewrite every run, set every autofit, save.
-//   pptx_cycle generate DECK.pptx [SLIDES]   writes the deck (default 1,000 slides, 100,000 runs)
+//   pptx_cycle generate DECK.pptx [SLIDES [tables]]   writes the deck (default 1,000 slides, 100,000 runs); with
+//                                            "tables" only the tables, whose cells are never laid out
 //   pptx_cycle crowded DECK.pptx ATTRIBUTES  writes a one-slide deck of 20,000 runs under that many attributes
 //   pptx_cycle memory DECK.pptx KIND SLIDES MEGABYTES RUNS   writes a deck that presses on the memory bound
 //   pptx_cycle run DECK.pptx OUT.pptx        times one cycle and reports the peak memory of the process
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     using namespace velmora::pptx;
     const std::string mode = argc > 2 ? argv[1] : "";
     if (mode == "generate") {
-        write_big_deck(argv[2], argc > 3 ? std::stoi(argv[3]) : 1000);
+        write_big_deck(argv[2], argc > 3 ? std::stoi(argv[3]) : 1000, argc <= 4 || std::string(argv[4]) != "tables");
         return 0;
     }
     if (mode == "crowded" && argc > 3) {

@@ -4,6 +4,10 @@
 <context>
     <name>app</name>
     <message>
+        <source>cannot load the text engine (%1): the text of each frame is not fitted to its shape</source>
+        <translation>无法加载文字排版引擎（%1）：各文本框的文字不会按形状缩放</translation>
+    </message>
+    <message>
         <source>usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...
   NAME is a language&apos;s display name as the drop-down lists offer it (defaults: %1, %2)
   exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated
@@ -352,10 +356,6 @@
     <message>
         <source>save: cannot read back the written archive: %1</source>
         <translation>保存：无法读回写好的压缩包：%1</translation>
-    </message>
-    <message>
-        <source>save: cannot read back the written archive</source>
-        <translation>保存：无法读回写好的压缩包</translation>
     </message>
     <message>
         <source>save: cannot write %1: %2</source>

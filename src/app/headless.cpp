@@ -5,11 +5,12 @@
 #include "platform.hpp"
 #include "printable.hpp"
 #include "sentence.hpp"
-#include "text_engine.hpp"
+#include "text_engine_loader.hpp"
 #include "translation_client.hpp"
 #include "wiring.hpp"
 
-#include <QGuiApplication>
+#include <QByteArray>
+#include <QString>
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,15 +81,17 @@ int main(int argc, char** argv)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::cerr << "velmora-headless: " << message.toStdString() << "\n";
     });
-    int qt_argc = 1;
-    QGuiApplication text_engine_host(qt_argc, argv);
+    // Started at the first frame that is fitted: a job whose frames need no layout never loads Qt's fonts.
+    velmora::text_engine_loader text_engine([](const std::string& why) {
+        std::cerr << "velmora-headless: " << velmora::printable(why) << "\n";
+    });
 
     int status = 0;
     bool untranslated_runs = false;
     try {
         velmora::job_context job;
         velmora::use_system_services(job);
-        job.measure = velmora::qt_text_measurer();
+        job.measure = text_engine.measurer();
         velmora::report_pauses(options);
         job.translate = velmora::make_web_translator(options);
         job.source_name = [&source] { return source; };

@@ -22,7 +22,7 @@ std::error_code write_whole_file(const std::filesystem::path& path, const chunk_
     if (file == INVALID_HANDLE_VALUE)
         return last_error();
     std::error_code error;
-    std::vector<char> buffer(1024 * 1024);
+    std::vector<char> buffer(256 * 1024);
     for (long long got = next(buffer.data(), buffer.size()); !error && got != 0;
          got = error ? 0 : next(buffer.data(), buffer.size())) {
         if (got < 0) {

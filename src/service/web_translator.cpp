@@ -98,7 +98,9 @@ bool is_blank(uint32_t code)
 // may change the form and the kind of blank; a blank between words it keeps, so that one still counts.
 std::string echo_key(const std::string& text)
 {
-    const std::string composed = composed_form(text);
+    // ASCII is in composed form already: the common case skips the Unicode library.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string composed = ascii ? text : composed_form(text);
     std::string key;
     bool blank_before = false;
     for (size_t at = 0; at < composed.size();) {

@@ -1,0 +1,95 @@
+#include "text_engine_loader.hpp"
+#include "sentence.hpp"
+#include "text_engine_host.hpp"
+
+#ifdef VELMORA_TEXT_ENGINE_MODULE
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+#include <stdexcept>
+
+namespace velmora {
+
+struct text_engine_loader::state
+{
+    std::function<void(const std::string&)> on_failure;
+    bool tried = false;
+    pptx::text_measurer engine;
+    void (*stop)() = nullptr;
+
+    // The engine, started at the first call; throws when it could not start.
+    const pptx::text_measurer& get()
+    {
+        if (!tried) {
+            tried = true;
+            try {
+                start();
+            } catch (const std::exception& error) {
+                if (on_failure)
+                    on_failure(error.what());
+            }
+        }
+        if (!engine.advance || !engine.break_points)
+            throw std::runtime_error("no text engine");
+        return engine;
+    }
+
+#ifdef VELMORA_TEXT_ENGINE_MODULE
+    // Loads the module that sits beside the program; it stays loaded for the process's life, as Qt expects.
+    void start()
+    {
+        char program[PATH_MAX] = {};
+        const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+        std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string();
+        folder = folder.substr(0, folder.find_last_of('/') + 1);
+        const std::string path = folder + VELMORA_TEXT_ENGINE_MODULE;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
+                                                                "frame is not fitted to its shape"),
+                                              {dlerror()}));
+        auto start_engine = reinterpret_cast<void (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
+        stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
+        if (!start_engine || !stop)
+            throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
+                                                                "frame is not fitted to its shape"),
+                                              {path}));
+        start_engine(&engine);
+    }
+#else
+    void start()
+    {
+        velmora_start_text_engine(&engine);
+        stop = velmora_stop_text_engine;
+    }
+#endif
+};
+
+text_engine_loader::text_engine_loader(std::function<void(const std::string& why)> on_failure)
+    : state_(std::make_shared<state>())
+{
+    state_->on_failure = std::move(on_failure);
+}
+
+text_engine_loader::~text_engine_loader()
+{
+    state_->engine = {};
+    if (state_->stop)
+        state_->stop();
+}
+
+pptx::text_measurer text_engine_loader::measurer()
+{
+    pptx::text_measurer measure;
+    std::shared_ptr<state> shared = state_;
+    measure.break_points = [shared](const std::string& text) { return shared->get().break_points(text); };
+    measure.advance = [shared](const std::string& text, const pptx::font_face& face) {
+        return shared->get().advance(text, face);
+    };
+    return measure;
+}
+
+} // namespace velmora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "frame_layout.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+// Qt's text engine for a program without a window, started at the first frame it measures: a job that fits no
+// frame never pays for Qt Gui and the fonts. When it cannot start, on_failure is told why once and every frame
+// gets a bare shrink-on-overflow. The engine ends with this object, which must outlive every measurer it gave.
+class text_engine_loader
+{
+public:
+    explicit text_engine_loader(std::function<void(const std::string& why)> on_failure);
+    ~text_engine_loader();
+    text_engine_loader(const text_engine_loader&) = delete;
+    text_engine_loader& operator=(const text_engine_loader&) = delete;
+
+    pptx::text_measurer measurer();
+
+private:
+    struct state;
+    std::shared_ptr<state> state_;
+};
+
+} // namespace velmora
