@@ -86,7 +86,8 @@ void write_memory_deck(const std::string& path, const std::string& kind, int sli
         std::string paragraphs;
         for (int r = 0; r < runs; ++r)
             paragraphs += "<a:p>" + run_xml("run " + std::to_string(r)) + "</a:p>";
-        slide_parts.push_back(slide_xml(text_box(paragraphs)));
+        for (int s = 0; s < slides; ++s)
+            slide_parts.push_back(slide_xml(text_box(paragraphs)));
     }
     velmora::testing::write_zip(path, velmora::testing::deck_parts(slide_parts));
 }

@@ -15,5 +15,5 @@ void write_crowded_deck(const std::string& path, int attributes, int runs);
 // - "tiny": `slides` slides of `megabytes` MB each of empty elements, a few hundred KB deflated, that would take
 //   gigabytes as trees;
 // - "long": one slide of `megabytes` MB, nearly all of it a shape's description, with one run to translate;
-// - "many": `runs` runs of a few characters in one slide, for answers far longer than their texts.
+// - "many": `slides` slides of `runs` runs of a few characters each, for answers far longer than their texts.
 void write_memory_deck(const std::string& path, const std::string& kind, int slides, int megabytes, int runs);

@@ -24,18 +24,29 @@ long_answers=$(cat "$work/long.port.url")
 "$cycle" memory "$work/tiny.pptx" tiny 2 402 0
 "$cycle" memory "$work/long.pptx" long 1 511 0
 "$cycle" memory "$work/many.pptx" many 1 0 13000
+# Two such slides: the bound holds for one slide at a time, so each keeps only what a lone slide keeps.
+"$cycle" memory "$work/many2.pptx" many 2 0 13000
 failures=0
-for case in "tiny $plain" "long $plain" "many $long_answers"; do
+for case in "tiny $plain" "long $plain" "many $long_answers" "many2 $long_answers"; do
     read -r deck url <<<"$case"
     /usr/bin/time -f "%M" -o "$work/peak" timeout 600 "$headless" --service "$url" "$work/$deck.pptx" \
-        >"$work/out" 2>"$work/err"
+        >"$work/$deck.out" 2>"$work/err"
     status=$?
     peak_mib=$(($(tail -1 "$work/peak") / 1024))
     if [ "$peak_mib" -ge 1024 ] || [ "$status" -eq 124 ]; then
         echo "FAIL $deck.pptx: peak ${peak_mib} MiB (status $status)"
         failures=$((failures + 1))
     else
-        echo "ok   $deck.pptx: peak ${peak_mib} MiB (status $status: $(tail -c 200 "$work/err" | tr '\n' ' ')$(tail -1 "$work/out" | cut -c1-80))"
+        echo "ok   $deck.pptx: peak ${peak_mib} MiB (status $status: $(tail -c 200 "$work/err" | tr '\n' ' ')$(tail -1 "$work/$deck.out" | cut -c1-80))"
     fi
 done
+# "警告:807 处文本翻译失败..." : the runs that kept their text.
+kept() { grep -o '警告:[0-9]*' "$work/$1.out" | head -1 | grep -o '[0-9]*' || echo 0; }
+one=$(kept many) two=$(kept many2)
+if [ "$one" -gt 0 ] && [ "$two" -gt "$one" ] && [ "$two" -le $((2 * one + 50)) ]; then
+    echo "ok   runs kept at the bound: $one on one slide, $two on two"
+else
+    echo "FAIL runs kept at the bound: $one on one slide, $two on two (each slide should keep about $one)"
+    failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "fixed_width_measurer.hpp"
 #include "job_test_support.hpp"
 #include "language_table.hpp"
+#include "run_walk.hpp"
 #include "temp_folder_test.hpp"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,64 @@ TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_st
     EXPECT_EQ(autofit_of(0), R"(<a:normAutofit fontScale="87500"/>)") << "it grew; its box no longer does";
     EXPECT_EQ(autofit_of(1), "<a:normAutofit/>") << "an empty frame fits: the scale it carried goes";
     EXPECT_EQ(autofit_of(2), "<a:normAutofit/>") << "a cell's row grows instead";
+}
+
+TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memory_makes)
+{
+    const auto sized_box = [](const std::string& text) {
+        return R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+               R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1270000" cy="304800"/></a:xfrm></p:spPr>)"
+               R"(<p:txBody><a:bodyPr><a:spAutoFit/></a:bodyPr><a:lstStyle/><a:p>)" +
+               run_xml(text, R"(<a:rPr sz="1200"/>)") + "<a:br/>" + run_xml("second &amp; line") +
+               "</a:p></p:txBody></p:sp>";
+    };
+    std::vector<std::string> slides;
+    for (int s = 0; s < 40; ++s) {
+        const std::string n = std::to_string(s);
+        if (s % 7 == 3)
+            slides.push_back(slide_xml("<p:pic/>")); // nothing to change: its stored bytes stay
+        else
+            slides.push_back(slide_xml(sized_box("slide " + n + " grows past its box") + text_box("<a:p/>") +
+                                       table_frame({{"<a:p>" + run_xml("cell " + n) + "</a:p>", "<a:p/>"}})));
+    }
+    testing::write_zip(path("in.pptx"), testing::deck_parts(slides));
+    job.context.measure = testing::fixed_width_measurer();
+    process_ppt(job.context, path("in.pptx"), path("streamed.pptx"), false);
+
+    // The same annotation on a deck loaded whole and saved whole.
+    pptx::presentation deck = pptx::load_presentation(path("in.pptx"));
+    testing::for_each_run(
+        deck,
+        [](const pptx::run& r) {
+            const std::string text = pptx::run_text(r);
+            pptx::set_run_text(r, text + "(" + text + "-T)");
+        },
+        [this](const pptx::text_frame& frame) { auto_changesize(frame, job.context.measure); });
+    pptx::save_presentation(deck, path("whole.pptx"));
+
+    EXPECT_EQ(testing::zip_names(path("streamed.pptx")), testing::zip_names(path("whole.pptx")));
+    const auto streamed = read_zip(path("streamed.pptx"));
+    const auto whole = read_zip(path("whole.pptx"));
+    EXPECT_EQ(streamed.size(), whole.size());
+    for (const auto& [name, bytes] : whole)
+        EXPECT_EQ(streamed.at(name), bytes) << name;
+    EXPECT_NE(streamed.at("ppt/slides/slide40.xml").find("cell 39(cell 39-T)"), std::string::npos);
+    EXPECT_NE(streamed.at("ppt/slides/slide1.xml").find("fontScale"), std::string::npos) << "fitted, not bare";
+    EXPECT_TRUE(testing::stored_entries(path("in.pptx")).at("ppt/slides/slide4.xml") ==
+                testing::stored_entries(path("streamed.pptx")).at("ppt/slides/slide4.xml"));
+}
+
+TEST_F(job_test, a_slide_that_cannot_be_read_fails_the_job_before_any_run_is_sent)
+{
+    const std::string sound = slide_xml(text_box("<a:p>" + run_xml("fine") + "</a:p>"));
+    for (const std::string& damaged : {std::string("<p:sld><p:cSld><p:spTree>"), std::string("<p:notes/>")}) {
+        testing::write_deck(path("in.pptx"), {sound, sound, damaged, sound});
+        job.requests.clear();
+        EXPECT_THROW(process_ppt(job.context, path("in.pptx"), path("out.pptx"), false), pptx::pptx_error);
+        EXPECT_TRUE(job.requests.empty()) << damaged;
+        EXPECT_FALSE(fs::exists(path("out.pptx")));
+        EXPECT_EQ(job.console.str(), "");
+    }
 }
 
 TEST_F(job_test, a_deck_without_slides_writes_only_the_completion_lines)
