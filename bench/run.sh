@@ -88,6 +88,32 @@ for deck in deck deck200; do
     fi
 done
 
+echo "== whole job on 10,000 slides (1,000,000 runs, 495 MB of slide XML), once each: every run must be translated"
+"$build/bench/pptx_cycle" generate "$work/deck10000.pptx" 10000
+/usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
+    --service "$(cat "$work/velmora.url")" "$work/deck10000.pptx" >"$work/out" && status=0 || status=$?
+read -r seconds kib <"$work/time"
+echo "velmora-headless  seconds $seconds  peak_MiB $((kib / 1024))  status $status  $(grep -c '警告' "$work/out" || true) warning lines"
+if [ -f "$peer" ] && /usr/bin/python3 -c "import lxml" 2>/dev/null; then
+    /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 /usr/bin/python3 "$peer" "$work/deck10000.pptx" \
+        "$work/peer-out.pptx" "$(cat "$work/peer.url")" auto zh-cn >/dev/null
+    read -r seconds kib <"$work/time"
+    echo "peer              seconds $seconds  peak_MiB $((kib / 1024))"
+fi
+rm -f "$work"/deck10000*
+
+echo "== peak memory on 10-slide decks: with text boxes (the text engine starts) and tables only (it never does)"
+"$build/bench/pptx_cycle" generate "$work/deck10.pptx" 10
+"$build/bench/pptx_cycle" generate "$work/tables10.pptx" 10 tables
+for deck in deck10 tables10; do
+    for _ in $(seq "$repeats"); do
+        /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
+            --service "$(cat "$work/velmora.url")" "$work/$deck.pptx" >/dev/null
+        read -r seconds kib <"$work/time"
+        echo "$deck.pptx  seconds $seconds  peak_MiB $(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')"
+    done
+done
+
 echo "== whole job against a fake that answers after 5 ms: 2 slides, 200 runs and the name, 201 requests"
 # The sum of the answer times as a client on this machine sees them: 201 bare requests to the same fake (its
 # 5 ms sleeps and the wake-ups around them), beside the nominal 201 x 5 ms.

@@ -82,9 +82,8 @@ int main(int argc, char** argv)
             std::cerr << "velmora-headless: " << message.toStdString() << "\n";
     });
     // Started at the first frame that is fitted: a job whose frames need no layout never loads Qt's fonts.
-    velmora::text_engine_loader text_engine([](const std::string& why) {
-        std::cerr << "velmora-headless: " << velmora::printable(why) << "\n";
-    });
+    velmora::text_engine_loader text_engine(
+        [](const std::string& why) { std::cerr << "velmora-headless: " << velmora::printable(why) << "\n"; });
 
     int status = 0;
     bool untranslated_runs = false;

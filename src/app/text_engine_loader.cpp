@@ -51,7 +51,8 @@ struct text_engine_loader::state
             throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
                                                                 "frame is not fitted to its shape"),
                                               {dlerror()}));
-        auto start_engine = reinterpret_cast<void (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
+        auto start_engine =
+            reinterpret_cast<void (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
         stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
         if (!start_engine || !stop)
             throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "

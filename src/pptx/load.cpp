@@ -348,8 +348,8 @@ presentation open_package(const std::string& utf8_path)
         if (!listed.insert(target).second)
             continue;
         if (!reader.has(target))
-            throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"),
-                                      {in_quotes(utf8_path), target}));
+            throw pptx_error(
+                sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"), {in_quotes(utf8_path), target}));
         auto part = std::make_shared<xml_part>();
         part->name = target;
         deck.slides.push_back(part);
@@ -359,8 +359,7 @@ presentation open_package(const std::string& utf8_path)
 }
 
 // Runs an operation that parses XML; running out of memory refuses the file as too large.
-template <typename operation>
-auto within_memory(const std::string& file_name, operation&& run)
+template <typename operation> auto within_memory(const std::string& file_name, operation&& run)
 {
     try {
         return run();

@@ -182,9 +182,7 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
 // The bytes of a written in-memory archive, piece by piece.
 chunk_reader reader_of(zip_source_t* source)
 {
-    return [source](char* buffer, size_t room) -> long long {
-        return zip_source_read(source, buffer, room);
-    };
+    return [source](char* buffer, size_t room) -> long long { return zip_source_read(source, buffer, room); };
 }
 
 fs::path folder_of_target(const fs::path& target)

@@ -99,7 +99,8 @@ bool is_blank(uint32_t code)
 std::string echo_key(const std::string& text)
 {
     // ASCII is in composed form already: the common case skips the Unicode library.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string composed = ascii ? text : composed_form(text);
     std::string key;
     bool blank_before = false;

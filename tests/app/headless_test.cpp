@@ -117,6 +117,33 @@ TEST_F(headless_test, translates_a_deck_and_reports_success)
               (std::vector<std::string>{"Hello(Hello-译)", "world(world-译)"}));
 }
 
+TEST_F(headless_test, fits_frames_with_the_text_engine_beside_it_and_without_it_leaves_them_bare)
+{
+    fake_process service;
+    // 1 x 0.25 inch: the translated text needs a smaller scale.
+    const std::string box =
+        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
+        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
+        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
+    testing::write_deck(path("fit.pptx"), {slide_xml(box)});
+    auto result = run_headless({"--service", service.url(), path("fit.pptx")}, folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"].find("<a:normAutofit fontScale="),
+              std::string::npos);
+
+    // The same program in a folder without its text engine module: the job completes, says why once.
+    fs::create_directory(path("alone"));
+    fs::copy_file(VELMORA_HEADLESS, path("alone/velmora-headless"));
+    auto alone = run_program(path("alone/velmora-headless"), {"--service", service.url(), path("fit.pptx")}, folder);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.err.find("cannot load the text engine"), std::string::npos) << alone.err;
+    EXPECT_EQ(alone.err.find('\n'), alone.err.size() - 1) << "one line: " << alone.err;
+    EXPECT_NE(testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"].find("<a:normAutofit/>"),
+              std::string::npos);
+}
+
 TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
 {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"--target", "French", "x.pptx"},
