@@ -63,9 +63,16 @@ struct xml_part
     std::shared_ptr<const deflated_bytes> written;
 };
 
-// A presentation held wholly in memory: the file is released once loading returns.
+// A presentation held in memory: the file is released once loading returns. Moved, never copied: its reader reads
+// its own zip_bytes.
 struct presentation
 {
+    presentation() = default;
+    presentation(presentation&&) = default;
+    presentation& operator=(presentation&&) = default;
+    presentation(const presentation&) = delete;
+    presentation& operator=(const presentation&) = delete;
+
     std::string file_name; // as given to load, for messages
     std::vector<char> zip_bytes;
     std::string main_part;
