@@ -199,6 +199,8 @@ errors)
     cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$readonly/deck.pptx"
     mount -o remount,ro "$readonly" || fail "cannot make $readonly read-only"
     start_fake "$4"
+    # start_fake set its own trap: the mount must go as well, or it outlives the run and its build folder.
+    trap 'kill $fake 2>/dev/null; umount "$readonly" 2>/dev/null' EXIT
     (cd "$readonly" && LANG=C.UTF-8 timeout 120 wine "$build/src/app/velmora-headless.exe" --service "$url" deck.pptx \
         >"$work/errors.out" 2>"$work/errors.err")
     status=$?
