@@ -46,18 +46,19 @@ struct text_engine_loader::state
         std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string();
         folder = folder.substr(0, folder.find_last_of('/') + 1);
         const std::string path = folder + VELMORA_TEXT_ENGINE_MODULE;
+        const auto refuse = [](const std::string& why) {
+            return std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
+                                                                 "frame is not fitted to its shape"),
+                                               {why}));
+        };
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module)
-            throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
-                                                                "frame is not fitted to its shape"),
-                                              {dlerror()}));
+            throw refuse(dlerror());
         auto start_engine =
             reinterpret_cast<void (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
         stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
         if (!start_engine || !stop)
-            throw std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
-                                                                "frame is not fitted to its shape"),
-                                              {path}));
+            throw refuse(path);
         start_engine(&engine);
     }
 #else

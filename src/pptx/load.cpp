@@ -398,10 +398,10 @@ void parse_slide(const presentation& deck, xml_part& slide_part)
     });
 }
 
-size_t count_top_level_shapes(const presentation& deck, const xml_part& slide_part)
+size_t count_top_level_shapes(const presentation& deck, xml_part& slide_part)
 {
     if (slide_part.doc.document_element())
-        return top_level_shapes(slide_of(const_cast<xml_part&>(slide_part))).size();
+        return top_level_shapes(slide_of(slide_part)).size();
     xml_part scratch;
     scratch.name = slide_part.name;
     parse_slide(deck, scratch);

@@ -26,9 +26,6 @@ public:
     // The same into part's own document, the part named by part.name.
     void parse_into(xml_part& part);
 
-    // Its codec, which the save also deflates with.
-    deflate_codec& codec() { return codec_; }
-
 private:
     // The part's bytes in a buffer from pugixml's allocator, so the parser can take it over without a copy.
     std::pair<char*, size_t> read(const std::string& part);

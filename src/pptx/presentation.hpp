@@ -135,7 +135,7 @@ presentation load_presentation(const std::string& utf8_path);
 void parse_slide(const presentation& deck, xml_part& slide_part);
 
 // The number of top-level shapes on the slide, from a parse whose tree is freed at once.
-size_t count_top_level_shapes(const presentation& deck, const xml_part& slide_part);
+size_t count_top_level_shapes(const presentation& deck, xml_part& slide_part);
 
 // Done with the slide: a changed one is serialised and deflated into memory for the save; the tree is freed.
 void finish_slide(xml_part& slide_part);

@@ -41,6 +41,12 @@ void serialise(const xml_part& part, const byte_sink& sink)
     part.doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
+// The part's tree, serialised and deflated.
+std::shared_ptr<const deflated_bytes> deflated_tree(const xml_part& part)
+{
+    return std::make_shared<deflated_bytes>(deflate_part([&part](const byte_sink& sink) { serialise(part, sink); }));
+}
+
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -60,11 +66,7 @@ public:
     void replace(const xml_part& part)
     {
         const zip_int64_t index = locate_part(archive_, part.name);
-        auto bytes = part.written;
-        if (!bytes)
-            bytes = std::make_shared<deflated_bytes>(
-                deflate_part([&part](const byte_sink& sink) { serialise(part, sink); }));
-        zip_source_t* source = deflated_source(archive_, std::move(bytes));
+        zip_source_t* source = deflated_source(archive_, part.written ? part.written : deflated_tree(part));
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot replace the part /%1: %2"),
@@ -314,8 +316,7 @@ void save_and_release(presentation&& deck, const std::string& utf8_path)
 void finish_slide(xml_part& slide_part)
 {
     if (slide_part.changed && !slide_part.written)
-        slide_part.written = std::make_shared<deflated_bytes>(
-            deflate_part([&slide_part](const byte_sink& sink) { serialise(slide_part, sink); }));
+        slide_part.written = deflated_tree(slide_part);
     slide_part.doc.reset();
 }
 

@@ -23,12 +23,12 @@ std::error_code write_whole_file(const std::filesystem::path& path, const chunk_
         return last_error();
     std::error_code error;
     std::vector<char> buffer(256 * 1024);
-    for (long long got = next(buffer.data(), buffer.size()); !error && got != 0;
-         got = error ? 0 : next(buffer.data(), buffer.size())) {
-        if (got < 0) {
-            error = std::error_code(EIO, std::generic_category());
+    while (!error) {
+        const long long got = next(buffer.data(), buffer.size());
+        if (got == 0)
             break;
-        }
+        if (got < 0)
+            error = std::error_code(EIO, std::generic_category());
         for (size_t written = 0; !error && written < static_cast<size_t>(got);) {
             const ssize_t done = write(file, buffer.data() + written, static_cast<size_t>(got) - written);
             if (done < 0 && errno == EINTR)

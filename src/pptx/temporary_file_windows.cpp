@@ -23,8 +23,10 @@ std::error_code write_whole_file(const std::filesystem::path& path, const chunk_
         return last_error();
     std::error_code error;
     std::vector<char> buffer(256 * 1024);
-    for (long long got = next(buffer.data(), buffer.size()); !error && got != 0;
-         got = error ? 0 : next(buffer.data(), buffer.size())) {
+    while (!error) {
+        const long long got = next(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
         if (got < 0) {
             error = std::error_code(ERROR_READ_FAULT, std::system_category());
             break;
