@@ -1,6 +1,7 @@
 ; The Windows installer: a per-user install that needs no administrator, a Start-menu shortcut, a desktop shortcut
 ; as an option, and an uninstaller registered for the current user. Built by scripts/package-windows.sh:
-;   makensis -DVERSION=x.y.z -DSTAGE=<the program's folder> -DFILES=<files.nsh> -DICON=<velmora.ico> -DOUTFILE=<setup.exe>
+;   makensis -DVERSION=x.y.z -DSTAGE=<the program's folder> -DFILES=<files.nsh> -DICON=<velmora.ico>
+;            -DPICTURE=<wizard.bmp, 164 x 314> -DOUTFILE=<setup.exe>
 ; Both setup.exe and uninstall.exe take /S to run silently. Neither runs while velmora.exe or velmora-headless.exe
 ; runs (the programs hold the mutex "VelmoraRunning"); setup.exe needs Windows 10 or later, as Qt 6 does, removes an
 ; install of Velmora in another folder first, and remembers whether the desktop shortcut was chosen.
@@ -34,7 +35,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 Orvantis Brenwic
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+; The question on cancel is asked by confirm_abort: MUI's own box would not be topmost.
+!define MUI_CUSTOMFUNCTION_ABORT confirm_abort
 !define MUI_FINISHPAGE_RUN "$INSTDIR\velmora.exe"
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -63,6 +67,12 @@ LangString old_windows_message ${LANG_SIMPCHINESE} "Velmora 需要 Windows 10 �
 LangString other_install_message ${LANG_ENGLISH} "Velmora is also installed in $R0, and its uninstaller did not finish. Uninstall it under Settings > Apps, then run this setup again."
 LangString other_install_message ${LANG_SIMPCHINESE} "Velmora 已安装在 $R0，但其卸载程序未能完成。请先在“设置 > 应用”中卸载它，然后重新运行本安装程序。"
 
+; Every box is topmost: a running always-on-top Velmora window never covers it.
+Function confirm_abort
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_TOPMOST "$(MUI_TEXT_ABORTWARNING)" IDYES +2
+    Abort
+FunctionEnd
+
 ; Removes the empty folders above FOLDER up to and including TOP, the first folder an install created; a folder
 ; that holds anything, a file of the user's say, stays.
 !macro REMOVE_CREATED_FOLDERS FOLDER TOP
@@ -84,7 +94,7 @@ Function ${PREFIX}refuse_while_running
     System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "VelmoraRunning") p .r0'
     ${If} $0 != 0
         System::Call 'kernel32::CloseHandle(p r0)'
-        MessageBox MB_ICONSTOP|MB_OK "$(running_message)" /SD IDOK
+        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(running_message)" /SD IDOK
         SetErrorLevel 3
         Quit
     ${EndIf}
@@ -108,7 +118,7 @@ Function remove_other_install
     ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R1
     ${If} ${Errors}
     ${OrIf} $R1 != 0
-        MessageBox MB_ICONSTOP|MB_OK "$(other_install_message)" /SD IDOK
+        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(other_install_message)" /SD IDOK
         SetErrorLevel 5
         Quit
     ${EndIf}
@@ -174,7 +184,7 @@ SectionEnd
 
 Function .onInit
     ${IfNot} ${AtLeastWin10}
-        MessageBox MB_ICONSTOP|MB_OK "$(old_windows_message)" /SD IDOK
+        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(old_windows_message)" /SD IDOK
         SetErrorLevel 4
         Quit
     ${EndIf}

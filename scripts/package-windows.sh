@@ -32,7 +32,8 @@ x86_64-w64-mingw32-strip --strip-unneeded "$root"/*.exe "$root"/lib*.dll
 for language in zh_CN zh_TW; do
     cp "/usr/share/qt6/translations/qtbase_$language.qm" "$root/translations/"
 done
-sed 's/$/\r/' "$source_dir/scripts/windows-readme.txt" > "$root/README.txt"
+# A byte-order mark first: Notepad before Windows 10 1903 reads UTF-8 without one as the ANSI code page.
+{ printf '\357\273\277'; sed 's/$/\r/' "$source_dir/scripts/windows-readme.txt"; } > "$root/README.txt"
 
 rm -f "$output/$name.zip"
 (cd "$stage" && zip -q -r -X "$output/$name.zip" "$name")
@@ -41,9 +42,15 @@ rm -f "$output/$name.zip"
 files="$stage/files.nsh"
 (cd "$root" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|^|    Delete "$INSTDIR\\|; s|$|"|') >"$files"
 (cd "$root" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|^|    RMDir "$INSTDIR\\|; s|$|"|') >>"$files"
+# The picture of the welcome and finish pages (164 x 314, as NSIS wants it): Velmora's icon from assets/velmora.svg
+# on white, drawn by librsvg and turned into a BMP by netpbm.
+picture="$stage/wizard.bmp"
+rsvg-convert -w 128 -h 128 --background-color=white "$source_dir/assets/velmora.svg" | pngtopnm |
+    pnmpad -white -width 164 -height 314 -halign 0.5 -valign 0.35 | ppmtobmp -bpp 24 >"$picture" 2>/dev/null
 setup="$output/velmora-$version-setup.exe"
 rm -f "$setup"
 makensis -V2 -DVERSION="$version" -DSTAGE="$root" -DFILES="$files" -DICON="$build/src/app/icon/velmora.ico" \
+    -DPICTURE="$picture" \
     -DOUTFILE="$setup" "$source_dir/installer/velmora.nsi" >"$stage/makensis.log" ||
     { cat "$stage/makensis.log" >&2; echo "package-windows: makensis failed" >&2; exit 1; }
 echo "$output/$name.zip"

@@ -9,7 +9,7 @@ packages=(
     libzip-dev zipcmp zipmerge ziptool
     libpugixml-dev libdeflate-dev
     libcurl4-openssl-dev ca-certificates zlib1g-dev librsvg2-bin libicu-dev
-    nlohmann-json3-dev
+    nlohmann-json3-dev opencc
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev
     fonts-noto-cjk xvfb xauth
@@ -22,7 +22,7 @@ packages=(
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
-               nsis icoutils xdotool)
+               nsis icoutils netpbm xdotool)
 fi
 
 missing=()

@@ -58,8 +58,20 @@
         <translation>无法读取当前用户的登录名</translation>
     </message>
     <message>
-        <source>requests to the translation service paused for %1 s: two texts in a row failed (%2)</source>
-        <translation>翻译服务的请求暂停 %1 秒：连续两段文字翻译失败（%2）</translation>
+        <source>requests to the translation service pause: two texts in a row failed (%1); it is tried again in %2 s</source>
+        <translation>翻译服务的请求暂停：连续两段文字翻译失败（%1）；%2 秒后再试</translation>
+    </message>
+    <message>
+        <source>the translation service has not answered for %1 s (%2): the remaining texts keep their original without a request</source>
+        <translation>翻译服务已有 %1 秒没有回应（%2）：其余文字不再请求翻译，保留原文</translation>
+    </message>
+    <message>
+        <source>the translation service answers again: requests resume</source>
+        <translation>翻译服务已恢复回应：继续请求翻译</translation>
+    </message>
+    <message>
+        <source>no usable font was found: the text of each frame is not fitted to its shape (install a font, or check FONTCONFIG_FILE)</source>
+        <translation>找不到可用的字体：各文本框的文字不按形状适配大小（请安装字体，或检查 FONTCONFIG_FILE）</translation>
     </message>
 </context>
 <context>
@@ -177,6 +189,14 @@
     <message>
         <source>convert &quot;%1&quot;: cannot write the converted copy beside it: %2</source>
         <translation>转换“%1”：无法在其旁边写入转换副本：%2</translation>
+    </message>
+    <message>
+        <source>COM initialisation</source>
+        <translation>COM 初始化</translation>
+    </message>
+    <message>
+        <source>obtaining %1</source>
+        <translation>获取 %1</translation>
     </message>
 </context>
 <context>
@@ -397,6 +417,66 @@
         <source>%1 is not a .pptx presentation or is damaged (%2)</source>
         <translation>%1 不是 .pptx 演示文稿或已损坏（%2）</translation>
     </message>
+    <message>
+        <source>%1 is damaged: it has no [Content_Types].xml</source>
+        <translation>%1 已损坏：缺少 [Content_Types].xml</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its [Content_Types].xml has an Override without a part name</source>
+        <translation>%1 已损坏：其 [Content_Types].xml 中有一个没有部件名称的 Override</translation>
+    </message>
+    <message>
+        <source>%1; the text of the slides that use it is not fitted to its shapes</source>
+        <translation>%1；使用它的幻灯片中的文字不按形状适配大小</translation>
+    </message>
+    <message>
+        <source>it is not a zip archive</source>
+        <translation>它不是 zip 压缩包</translation>
+    </message>
+    <message>
+        <source>its zip directory is inconsistent</source>
+        <translation>其 zip 目录前后不一致</translation>
+    </message>
+    <message>
+        <source>the file is truncated</source>
+        <translation>文件不完整（被截断）</translation>
+    </message>
+    <message>
+        <source>a checksum does not match: the data is damaged</source>
+        <translation>校验和不符：数据已损坏</translation>
+    </message>
+    <message>
+        <source>its compressed data is damaged</source>
+        <translation>其压缩数据已损坏</translation>
+    </message>
+    <message>
+        <source>it is encrypted</source>
+        <translation>它已加密</translation>
+    </message>
+    <message>
+        <source>it uses a compression method this program cannot read</source>
+        <translation>它使用了本程序无法读取的压缩方式</translation>
+    </message>
+    <message>
+        <source>it is a zip archive split over several files</source>
+        <translation>它是分卷 zip 压缩包</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>a read error</source>
+        <translation>读取出错</translation>
+    </message>
+    <message>
+        <source>a write error</source>
+        <translation>写入出错</translation>
+    </message>
+    <message>
+        <source>zip error (%1)</source>
+        <translation>zip 错误（%1）</translation>
+    </message>
 </context>
 <context>
     <name>service</name>
@@ -411,14 +491,6 @@
     <message>
         <source>&quot;%1&quot; is not a web address</source>
         <translation>“%1”不是网址</translation>
-    </message>
-    <message>
-        <source>the answer is not HTTP (%1)</source>
-        <translation>回答不是 HTTP（%1）</translation>
-    </message>
-    <message>
-        <source>the answer is damaged (%1)</source>
-        <translation>回答已损坏（%1）</translation>
     </message>
     <message>
         <source>the service answered with something that is not JSON (%1...)</source>
@@ -487,6 +559,86 @@
     <message>
         <source>%1 after %2 attempts</source>
         <translation>%1，已尝试 %2 次</translation>
+    </message>
+    <message>
+        <source>the proxy refused the connection to the service (HTTP %1)</source>
+        <translation>代理拒绝连接翻译服务（HTTP %1）</translation>
+    </message>
+    <message>
+        <source>the answer is damaged</source>
+        <translation>回应已损坏</translation>
+    </message>
+    <message>
+        <source>the service&apos;s host name was not found (no network, or a wrong address)</source>
+        <translation>找不到服务的主机名（没有网络，或地址有误）</translation>
+    </message>
+    <message>
+        <source>the proxy&apos;s host name was not found</source>
+        <translation>找不到代理的主机名</translation>
+    </message>
+    <message>
+        <source>the connection was refused or the host is out of reach</source>
+        <translation>连接被拒绝，或主机无法访问</translation>
+    </message>
+    <message>
+        <source>no answer in time</source>
+        <translation>未能及时回应</translation>
+    </message>
+    <message>
+        <source>no connection in time</source>
+        <translation>未能及时建立连接</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) failed</source>
+        <translation>安全连接（TLS 握手）失败</translation>
+    </message>
+    <message>
+        <source>the service&apos;s certificate is not trusted</source>
+        <translation>服务的证书不受信任</translation>
+    </message>
+    <message>
+        <source>the proxy refused the connection or cannot reach the service</source>
+        <translation>代理拒绝连接，或无法访问翻译服务</translation>
+    </message>
+    <message>
+        <source>the connection was reset</source>
+        <translation>连接被重置</translation>
+    </message>
+    <message>
+        <source>the connection was closed without an answer</source>
+        <translation>连接在回应之前被关闭</translation>
+    </message>
+    <message>
+        <source>the answer was cut off</source>
+        <translation>回应被截断</translation>
+    </message>
+    <message>
+        <source>the answer is not HTTP</source>
+        <translation>回应不是 HTTP</translation>
+    </message>
+    <message>
+        <source>the answer&apos;s compression is damaged</source>
+        <translation>回应的压缩数据已损坏</translation>
+    </message>
+    <message>
+        <source>too many redirects</source>
+        <translation>重定向次数过多</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>network error (%1)</source>
+        <translation>网络错误（%1）</translation>
+    </message>
+    <message>
+        <source>not sent: the translation service has not answered for %1 s (%2)</source>
+        <translation>未发送：翻译服务已有 %1 秒没有回应（%2）</translation>
+    </message>
+    <message>
+        <source>the service&apos;s answer holds an empty translation</source>
+        <translation>服务的回应中译文为空</translation>
     </message>
 </context>
 </TS>

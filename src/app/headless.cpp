@@ -69,18 +69,15 @@ int main(int argc, char** argv)
     if (std::find(targets.begin(), targets.end(), target) == targets.end())
         return usage_error(velmora::sentence(VELMORA_TR("app", "unknown target language \"%1\""), {target}));
 
-        // Qt's text engine fits the text of each frame. It needs no window: off Windows it runs on the offscreen
-        // platform, which reads the same fonts, so a missing or unreachable display cannot stop a batch job.
-#ifndef _WIN32
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's text engine fits the text of each frame. It needs no window: it runs on the offscreen platform (on
+    // Windows the system's own, which needs no display either), which reads the same fonts, whatever the
+    // environment names, so a missing, unreachable or unknown display cannot stop a batch job.
+#ifdef _WIN32
+    qputenv("QT_QPA_PLATFORM", "windows");
+#else
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
-    // Qt's notes about its environment (no runtime folder, say) are nothing a user of this program can act on;
-    // the job's own lines stay alone on the console.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::cerr << "velmora-headless: " << message.toStdString() << "\n";
-    });
+    velmora::quiet_qt_messages("velmora-headless");
     // Started at the first frame that is fitted: a job whose frames need no layout never loads Qt's fonts.
     velmora::text_engine_loader text_engine(
         [](const std::string& why) { std::cerr << "velmora-headless: " << velmora::printable(why) << "\n"; });
@@ -91,8 +88,7 @@ int main(int argc, char** argv)
         velmora::job_context job;
         velmora::use_system_services(job);
         job.measure = text_engine.measurer();
-        velmora::report_pauses(options);
-        job.translate = velmora::make_web_translator(options);
+        velmora::use_web_client(job, options);
         job.source_name = [&source] { return source; };
         job.target_name = [&target] { return target; };
         job.show_info = [](const std::string& title, const std::string& message) {

@@ -22,7 +22,6 @@ velmora::web_client_options service_options()
     velmora::web_client_options options;
     if (const char* service = std::getenv("VELMORA_SERVICE"); service && *service)
         options.base_url = service;
-    velmora::report_pauses(options);
     return options;
 }
 
@@ -32,8 +31,10 @@ int main(int, char** argv)
 {
     velmora::use_utf8_console();
     velmora::mark_running();
-    // The window program speaks Simplified Chinese, in its reports as in its labels.
-    velmora::use_message_language("zh_CN");
+    // The window program speaks Chinese, in its reports as in its labels: Traditional where the user reads it.
+    const std::string language = velmora::system_message_language();
+    velmora::use_message_language(language == "zh_TW" || language == "zh_HK" ? language : "zh_CN");
+    velmora::quiet_qt_messages("velmora");
     if (!velmora::has_display()) {
         std::cerr << "velmora: "
                   << velmora::sentence(VELMORA_TR("app", "no graphical display is available (DISPLAY is not set); "
@@ -48,11 +49,18 @@ int main(int, char** argv)
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);
-        state.job.measure = velmora::qt_text_measurer();
+        if (velmora::has_usable_font())
+            state.job.measure = velmora::qt_text_measurer();
+        else
+            std::cerr << "velmora: " << velmora::no_usable_font_message() << "\n"; // jobs run, with bare autofits
         state.login_name = velmora::system_login_name;
         state.documents_folder = velmora::user_documents_folder;
         velmora::start_up(
-            state, std::cout, [] { return velmora::make_web_translator(service_options()); },
+            state, std::cout,
+            [&state] {
+                velmora::use_web_client(state.job, service_options());
+                return state.job.translate;
+            },
             [] { return velmora::powerpoint::check_powerpoint(velmora::powerpoint::system_automation()); });
         auto main_screen = velmora::create_main_screen(state);
         state.boxes = velmora::qt_dialogs(main_screen.get());

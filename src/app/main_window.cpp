@@ -83,7 +83,7 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
 {
     auto main_screen = std::make_unique<QWidget>();
     QWidget* window = main_screen.get();
-    window->setWindowTitle(QStringLiteral("Velmora   by: Orvantis Brenwick"));
+    window->setWindowTitle(QStringLiteral("Velmora   by: Orvantis Brenwick")); // untranslated: the title
     window->setWindowIcon(application_icon());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const window_position at = main_screen_position(screen.width(), screen.height());

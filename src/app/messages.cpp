@@ -1,25 +1,48 @@
 #include "messages.hpp"
 #include "sentence.hpp"
 
+#include "printable.hpp"
+
+#include <QString>
 #include <QTranslator>
 
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 namespace velmora {
 
 void use_message_language(const std::string& language)
 {
-    if (language != "zh_CN") {
+    if (language != "zh_CN" && language != "zh_TW" && language != "zh_HK") {
         use_catalogue(nullptr);
         return;
     }
     auto catalogue = std::make_shared<QTranslator>();
-    if (!catalogue->load(":/i18n/velmora_zh_CN.qm")) {
+    if (!catalogue->load(QString::fromStdString(":/i18n/velmora_" + language + ".qm"))) {
         use_catalogue(nullptr);
         return;
     }
     use_catalogue([catalogue](const char* context, const char* source) {
         return catalogue->translate(context, source).toStdString();
+    });
+}
+
+namespace {
+const char* qt_message_program = "velmora";
+} // namespace
+
+void quiet_qt_messages(const char* program)
+{
+    qt_message_program = program;
+    const char* all = std::getenv("VELMORA_QT_MESSAGES");
+    const bool show_all = all && std::strcmp(all, "1") == 0;
+    if (show_all)
+        return;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << qt_message_program << ": " << printable(message.toStdString()) << "\n" << std::flush;
     });
 }
 

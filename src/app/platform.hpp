@@ -21,8 +21,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Whether a graphical display can be reached.
 bool has_display();
 
-// The language velmora-headless speaks: "zh_CN" when the user's language is Chinese, "en" otherwise. On Windows the
-// user's UI language; elsewhere LANGUAGE, LC_ALL, LC_MESSAGES and LANG, the first that is set.
+// The message catalogue for the user's language, as catalogue_for_language names it ("en" when there is none): on
+// Windows from the user's UI languages, elsewhere as gettext chooses from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
 std::string system_message_language();
 
 // Marks the program as running for its whole life, so that the Windows installer and uninstaller, which would

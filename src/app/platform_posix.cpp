@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "language_choice.hpp"
 #include "sentence.hpp"
 
 #include <pwd.h>
@@ -35,7 +36,13 @@ bool has_display()
 #ifdef __APPLE__
     return true;
 #else
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    // An empty variable names no display.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
 #endif
 }
 
@@ -43,13 +50,34 @@ void mark_running() {}
 
 std::string system_message_language()
 {
-    // LANGUAGE may list several ("zh_CN:en"); the first decides, as gettext reads it.
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    // As gettext chooses: the locale of messages is the first of LC_ALL, LC_MESSAGES and LANG that is set; unless
+    // it is the C locale, LANGUAGE's list ("fr:zh_TW:en") is read in order and the first language with a catalogue
+    // wins.
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value)
-            return std::string(value).rfind("zh", 0) == 0 ? "zh_CN" : "en";
+        if (value && *value) {
+            locale = value;
+            break;
+        }
     }
-    return "en";
+    if (locale.empty() || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0)
+        return "en";
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+        std::string entries = list;
+        for (size_t start = 0; start <= entries.size();) {
+            size_t end = entries.find(':', start);
+            if (end == std::string::npos)
+                end = entries.size();
+            const std::string chosen = catalogue_for_language(entries.substr(start, end - start));
+            if (!chosen.empty())
+                return chosen;
+            start = end + 1;
+        }
+        return "en";
+    }
+    const std::string chosen = catalogue_for_language(locale);
+    return chosen.empty() ? "en" : chosen;
 }
 
 } // namespace velmora

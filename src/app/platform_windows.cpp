@@ -1,4 +1,5 @@
 #include "platform.hpp"
+#include "language_choice.hpp"
 #include "sentence.hpp"
 #include "wide_text.hpp"
 
@@ -43,7 +44,20 @@ bool has_display()
 
 std::string system_message_language()
 {
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? "zh_CN" : "en";
+    // The user's UI languages in order of preference ("zh-TW", "en-US", ...): the first with a catalogue wins.
+    ULONG count = 0;
+    ULONG size = 0;
+    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+        std::wstring names(size, L'\0');
+        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, names.data(), &size)) {
+            for (const wchar_t* name = names.c_str(); *name; name += wcslen(name) + 1) {
+                const std::string chosen = catalogue_for_language(wide_to_utf8(name));
+                if (!chosen.empty())
+                    return chosen;
+            }
+        }
+    }
+    return "en";
 }
 
 void mark_running()

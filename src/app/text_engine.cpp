@@ -1,7 +1,9 @@
 #include "text_engine.hpp"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QStringList>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -82,6 +84,11 @@ private:
 };
 
 } // namespace
+
+bool has_usable_font()
+{
+    return !QFontDatabase::families().isEmpty();
+}
 
 pptx::text_measurer qt_text_measurer()
 {

@@ -1,5 +1,6 @@
 #include "text_engine_loader.hpp"
 #include "sentence.hpp"
+#include "text_engine.hpp"
 #include "text_engine_host.hpp"
 
 #ifdef VELMORA_TEXT_ENGINE_MODULE
@@ -33,7 +34,7 @@ struct text_engine_loader::state
             }
         }
         if (!engine.advance || !engine.break_points)
-            throw std::runtime_error("no text engine");
+            throw std::runtime_error("no text engine"); // untranslated: the fit catches it and leaves a bare autofit
         return engine;
     }
 
@@ -55,17 +56,19 @@ struct text_engine_loader::state
         if (!module)
             throw refuse(dlerror());
         auto start_engine =
-            reinterpret_cast<void (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
+            reinterpret_cast<bool (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
         stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
         if (!start_engine || !stop)
             throw refuse(path);
-        start_engine(&engine);
+        if (!start_engine(&engine))
+            throw std::runtime_error(no_usable_font_message());
     }
 #else
     void start()
     {
-        velmora_start_text_engine(&engine);
         stop = velmora_stop_text_engine;
+        if (!velmora_start_text_engine(&engine))
+            throw std::runtime_error(no_usable_font_message());
     }
 #endif
 };

@@ -21,17 +21,37 @@ inline void use_system_services(job_context& job)
     job.console = std::cout;
 }
 
-// The client tells the console when requests pause: the job then slows down, and the user sees why.
-inline void report_pauses(web_client_options& options)
+// The client tells the console when requests pause, when the job gives up on the service and when it answers
+// again: the job slows down or leaves texts as they were, and the user sees why.
+inline void report_service_state(web_client_options& options)
 {
-    options.on_pause = [](std::chrono::milliseconds pause, const std::string& failure) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause).count();
-        std::cout << sentence(VELMORA_TR("app", "requests to the translation service paused for %1 s: two texts in a "
-                                                "row failed (%2)"),
-                              {std::to_string(seconds), printable(failure)})
-                  << "\n"
-                  << std::flush;
+    const auto say = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
+    const auto seconds = [](std::chrono::milliseconds span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500))
+                                  .count());
     };
+    options.on_pause = [say, seconds](std::chrono::milliseconds pause, const std::string& failure) {
+        say(sentence(VELMORA_TR("app", "requests to the translation service pause: two texts in a row failed (%1); "
+                                       "it is tried again in %2 s"),
+                     {printable(failure), seconds(pause)}));
+    };
+    options.on_give_up = [say, seconds](std::chrono::milliseconds silent, const std::string& failure) {
+        say(sentence(VELMORA_TR("app", "the translation service has not answered for %1 s (%2): the remaining texts "
+                                       "keep their original without a request"),
+                     {seconds(silent), printable(failure)}));
+    };
+    options.on_back = [say] {
+        say(sentence(VELMORA_TR("app", "the translation service answers again: requests resume")));
+    };
+}
+
+// The job's translation client: each job starts with a fresh judgement of the service.
+inline void use_web_client(job_context& job, web_client_options options)
+{
+    report_service_state(options);
+    web_client client = make_web_client(std::move(options));
+    job.translate = std::move(client.translate);
+    job.fresh_service_judgement = std::move(client.start_afresh);
 }
 
 } // namespace velmora

@@ -4,6 +4,22 @@
 #include <cstdio>
 
 namespace velmora {
+namespace {
+
+// Unicode's format characters (category Cf): invisible, yet they reorder the text around them (bidi controls) or
+// hide what stands there.
+bool is_format_character(uint32_t code)
+{
+    return code == 0xAD || (code >= 0x600 && code <= 0x605) || code == 0x61C || code == 0x6DD || code == 0x70F ||
+           code == 0x890 || code == 0x891 || code == 0x8E2 || code == 0x180E || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2060 && code <= 0x2064) ||
+           (code >= 0x2066 && code <= 0x206F) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB) ||
+           code == 0x110BD || code == 0x110CD || (code >= 0x13430 && code <= 0x1343F) ||
+           (code >= 0x1BCA0 && code <= 0x1BCA3) || (code >= 0x1D173 && code <= 0x1D17A) || code == 0xE0001 ||
+           (code >= 0xE0020 && code <= 0xE007F);
+}
+
+} // namespace
 
 std::string printable(const std::string& text)
 {
@@ -23,9 +39,13 @@ std::string printable(const std::string& text)
             continue;
         }
         const bool control = (code < 0x20 && code != '\n' && code != '\t') || (code >= 0x7f && code <= 0x9f);
-        if (control)
+        if (control) {
             escape(code);
-        else
+        } else if (is_format_character(code)) {
+            char name[16];
+            std::snprintf(name, sizeof name, code > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(code));
+            out += name;
+        } else
             out.append(text, at, length);
         at += length;
     }

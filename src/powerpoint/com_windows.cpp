@@ -78,7 +78,7 @@ void enter_apartment()
             if (result == RPC_E_CHANGED_MODE)
                 return;
             if (FAILED(result))
-                fail("COM initialisation", result);
+                fail(sentence(VELMORA_TR("powerpoint", "COM initialisation")), result);
             entered = true;
         }
         ~apartment()
@@ -137,7 +137,7 @@ object obtain(const std::string& prog_id)
     const std::wstring wide = utf8_to_wide(prog_id);
     HRESULT result = CLSIDFromProgID(wide.c_str(), &id);
     if (FAILED(result))
-        fail("obtain " + prog_id, result);
+        fail(sentence(VELMORA_TR("powerpoint", "obtaining %1"), {prog_id}), result);
     // Attach to a running instance first, as the user may have PowerPoint open.
     IUnknown* running = nullptr;
     if (SUCCEEDED(GetActiveObject(id, nullptr, &running)) && running) {
@@ -150,7 +150,7 @@ object obtain(const std::string& prog_id)
     IDispatch* dispatch = nullptr;
     result = CoCreateInstance(id, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&dispatch));
     if (FAILED(result))
-        fail("obtain " + prog_id, result);
+        fail(sentence(VELMORA_TR("powerpoint", "obtaining %1"), {prog_id}), result);
     return hold(dispatch);
 }
 

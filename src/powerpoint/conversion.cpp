@@ -12,7 +12,7 @@ bool check_powerpoint(const automation& com)
 {
     try {
         object application = com.obtain("PowerPoint.Application");
-        return com.text_form(application) == "Microsoft PowerPoint";
+        return com.text_form(application) == "Microsoft PowerPoint"; // untranslated: the application's name
     } catch (...) {
         return false; // PowerPoint counts as absent
     }
@@ -46,7 +46,7 @@ conversion convert_with_powerpoint(const automation& com, const std::string& leg
         fs::remove(fs::u8path(copy), ignored); // a partial copy of ours is no use to anyone
         throw;
     }
-    com.run_command("TASKKILL /IM POWERPNT.EXE");
+    com.run_command("TASKKILL /IM POWERPNT.EXE"); // untranslated: a command
     com.wait_until_closed(copy);
     auto held = std::make_shared<std::pair<object, object>>(application, presentation);
     return {legacy_path + "x", copy, held};

@@ -139,7 +139,7 @@ zip_source_t* deflated_source(zip_t* archive, std::shared_ptr<const deflated_byt
     zip_source_t* zip_source = zip_source_function(archive, deflated_callback, source.get());
     if (!zip_source) {
         zip_error_fini(&source->error);
-        throw pptx_error(sentence(VELMORA_TR("pptx", "save: %1"), {zip_strerror(archive)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "save: %1"), {zip_failure_text(archive)}));
     }
     (void)source.release(); // freed by the callback's ZIP_SOURCE_FREE
     return zip_source;

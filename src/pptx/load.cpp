@@ -129,7 +129,7 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
             throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a password-protected presentation: open it in "
                                                          "PowerPoint, remove the password and save it again as .pptx"),
                                       {in_quotes(name)}));
-        if (contains_utf16(bytes, "PowerPoint Document"))
+        if (contains_utf16(bytes, "PowerPoint Document")) // untranslated: a stream name
             throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is a legacy PowerPoint 97-2003 presentation (.ppt) "
                                                          "under another name: give it the .ppt extension, or save "
                                                          "it as .pptx in PowerPoint"),
@@ -160,7 +160,8 @@ std::map<std::string, relationship> read_relationships(package_reader& reader, c
 std::string content_type_of(package_reader& reader, const std::string& part_name, const std::string& file_name)
 {
     if (!reader.has("[Content_Types].xml"))
-        throw pptx_error(in_quotes(file_name) + " is damaged: it has no [Content_Types].xml");
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is damaged: it has no [Content_Types].xml"), {in_quotes(file_name)}));
     auto types = reader.parse("[Content_Types].xml");
     const std::string lower_name = lower_ascii("/" + part_name);
     std::string extension = lower_name.substr(lower_name.rfind('.') + 1);
@@ -170,8 +171,9 @@ std::string content_type_of(package_reader& reader, const std::string& part_name
         if (is_element(entry, ns::content_types, "Override")) {
             const std::string part = entry.attribute("PartName").value();
             if (part.empty() || part[0] != '/')
-                throw pptx_error(in_quotes(file_name) +
-                                 " is damaged: its [Content_Types].xml has an Override without a part name");
+                throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: its [Content_Types].xml has an Override "
+                                                             "without a part name"),
+                                          {in_quotes(file_name)}));
             if (found.empty() && lower_ascii(part) == lower_name)
                 found = entry.attribute("ContentType").value();
         } else if (is_element(entry, ns::content_types, "Default")) {
@@ -216,19 +218,36 @@ bool is_strict(const std::string& uri)
                               {in_quotes(name), local}));
 }
 
+// The layouts, masters and themes read so far. A part that failed is remembered with why: many slides may share a
+// damaged layout, which is parsed, and reported, once.
+struct style_parts_read
+{
+    std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    std::map<std::string, std::string> failed;
+};
+
 // The part a relationship of the given type leads to from source_part, parsed once for the whole deck; null when
-// there is none or it cannot be read (the frames then keep a bare autofit).
+// there is none. Throws pptx_error when it cannot be read (the frames then keep a bare autofit).
 const xml_part* related_part(package_reader& reader, const std::string& source_part, const char* type,
-                             std::map<std::string, std::shared_ptr<xml_part>>& parsed)
+                             style_parts_read& read)
 {
     if (source_part.empty())
         return nullptr;
     for (const auto& [id, rel] : read_relationships(reader, source_part)) {
         if (rel.type != type || !reader.has(rel.target))
             continue;
-        auto& part = parsed[rel.target];
-        if (!part)
-            part = reader.parse(rel.target);
+        if (auto failed = read.failed.find(rel.target); failed != read.failed.end())
+            throw pptx_error(failed->second);
+        auto& part = read.parsed[rel.target];
+        if (!part) {
+            try {
+                part = reader.parse(rel.target);
+            } catch (const pptx_error& error) {
+                read.parsed.erase(rel.target);
+                read.failed[rel.target] = error.what();
+                throw;
+            }
+        }
         return part.get();
     }
     return nullptr;
@@ -238,13 +257,13 @@ const xml_part* related_part(package_reader& reader, const std::string& source_p
 // many slides share a layout.
 void read_slide_styles(package_reader& reader, presentation& deck)
 {
-    std::map<std::string, std::shared_ptr<xml_part>> parsed;
+    style_parts_read read;
     std::map<const xml_part*, slide_styles> by_layout;
     pugi::xml_node defaults = child_element(deck.main->doc.document_element(), ns::pml, "defaultTextStyle");
     for (const auto& slide : deck.slides) {
         slide->styles.default_text_style = defaults;
         try {
-            const xml_part* layout = related_part(reader, slide->name, layout_type, parsed);
+            const xml_part* layout = related_part(reader, slide->name, layout_type, read);
             if (!layout)
                 continue;
             auto [known, added] = by_layout.try_emplace(layout);
@@ -252,18 +271,19 @@ void read_slide_styles(package_reader& reader, presentation& deck)
             if (added) {
                 styles.layout = layout;
                 styles.default_text_style = defaults;
-                styles.master = related_part(reader, layout->name, master_type, parsed);
-                styles.theme = related_part(reader, styles.master ? styles.master->name : "", theme_type, parsed);
+                styles.master = related_part(reader, layout->name, master_type, read);
+                styles.theme = related_part(reader, styles.master ? styles.master->name : "", theme_type, read);
             }
             slide->styles = styles;
         } catch (const pptx_error&) {
             // A damaged layout costs its frames their fitted scale, never the job.
         }
     }
-    for (auto& [name, part] : parsed) {
-        if (part)
-            deck.style_parts.push_back(part);
-    }
+    for (auto& [name, part] : read.parsed)
+        deck.style_parts.push_back(part);
+    for (auto& [name, why] : read.failed)
+        deck.notes.push_back(
+            sentence(VELMORA_TR("pptx", "%1; the text of the slides that use it is not fitted to its shapes"), {why}));
 }
 
 } // namespace
@@ -388,6 +408,7 @@ void parse_slide(const presentation& deck, xml_part& slide_part)
     if (slide_part.doc.document_element())
         return;
     if (slide_part.written || !deck.reader)
+        // untranslated: a fault of the program, not of the file
         throw std::logic_error("parse_slide: the slide /" + slide_part.name + " was finished or its deck saved");
     within_memory(deck.file_name, [&] {
         deck.reader->parse_into(slide_part);

@@ -22,7 +22,7 @@ std::pair<char*, size_t> part_reader::read(const std::string& part)
     zip_stat_t stat;
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
         throw pptx_error(
-            sentence(VELMORA_TR("pptx", "%1 is damaged: %2"), {in_quotes(file_name_), zip_strerror(archive_)}));
+            sentence(VELMORA_TR("pptx", "%1 is damaged: %2"), {in_quotes(file_name_), zip_failure_text(archive_)}));
     if (static_cast<long long>(stat.size) > max_part_bytes)
         refuse_too_large(file_name_, sentence(VELMORA_TR("pptx", "the part /%1 is larger than %2 uncompressed "
                                                                  "(refused as a possible zip bomb)"),
@@ -40,11 +40,11 @@ std::pair<char*, size_t> part_reader::read(const std::string& part)
     zip_file_handle file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw pptx_error(sentence(VELMORA_TR("pptx", "%1: cannot read the part /%2: %3"),
-                                  {in_quotes(file_name_), part, zip_strerror(archive_)}));
+                                  {in_quotes(file_name_), part, zip_failure_text(archive_)}));
     zip_int64_t got = size == 0 ? 0 : zip_fread(file.get(), buffer.get(), size);
     if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
         throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: cannot read the part /%2: %3"),
-                                  {in_quotes(file_name_), part, zip_file_strerror(file.get())}));
+                                  {in_quotes(file_name_), part, zip_failure_text(file.get())}));
     return {buffer.release(), size};
 }
 

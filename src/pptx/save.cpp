@@ -70,7 +70,7 @@ public:
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
             throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot replace the part /%1: %2"),
-                                      {part.name, zip_strerror(archive_)}));
+                                      {part.name, zip_failure_text(archive_)}));
         }
     }
 
@@ -246,7 +246,7 @@ void write_atomically(zip_source_t* archive_bytes, const std::string& utf8_targe
 {
     if (zip_source_open(archive_bytes) != 0)
         throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive: %1"),
-                                  {zip_error_strerror(zip_source_error(archive_bytes))}));
+                                  {zip_failure_text(zip_source_error(archive_bytes))}));
     const fs::path target = fs::u8path(utf8_target);
     remove_stale_temporaries(target);
     const fs::path temporary = temporary_beside(target);
@@ -289,7 +289,7 @@ void save_package(const presentation& deck, zip_handle archive, zip_source_handl
 
     if (zip_close(archive.get()) != 0)
         throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot build the package for %1: %2"),
-                                  {in_quotes(utf8_path), zip_strerror(archive.get())}));
+                                  {in_quotes(utf8_path), zip_failure_text(archive.get())}));
     (void)archive.release(); // zip_close freed it
     write_atomically(kept_source.get(), utf8_path, deck.permissions);
 }

@@ -33,6 +33,17 @@ inline zip_int64_t locate_part(zip_t* archive, const std::string& part)
     return exact >= 0 ? exact : zip_name_locate(archive, part.c_str(), ZIP_FL_NOCASE);
 }
 
+// Why libzip failed, in the program's own words; libzip's own text only for the rare codes without them.
+std::string zip_failure_text(zip_error_t* error);
+inline std::string zip_failure_text(zip_t* archive)
+{
+    return zip_failure_text(zip_get_error(archive));
+}
+inline std::string zip_failure_text(zip_file_t* file)
+{
+    return zip_failure_text(zip_file_get_error(file));
+}
+
 // Opens an archive over bytes that outlive it. With source_out the archive works on its own copy and can be
 // written; source_out then keeps the buffer source, which holds the written archive after zip_close.
 zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name,

@@ -58,6 +58,7 @@ service_error no_handle()
 }
 
 constexpr const char* browser_user_agent =
+    // untranslated: a header value
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 
 // A kept connection idle longer than this is not used again: a network change may have left it dead.
@@ -123,6 +124,60 @@ transport_failure failure_of(CURLcode code, bool received_anything)
         return transport_failure::unreadable;
     default:
         return transport_failure::unreachable;
+    }
+}
+
+// A transfer's failure in the program's own words; libcurl's own text only for the rare codes without them.
+std::string failure_text(CURLcode code, bool request_sent, bool received_anything, long proxy_status,
+                         const char* libcurl_text)
+{
+    const auto say = [](const char* context, const char* source) { return sentence(context, source); };
+    if (proxy_status != 0 && proxy_status != 200)
+        return sentence(VELMORA_TR("service", "the proxy refused the connection to the service (HTTP %1)"),
+                        {std::to_string(proxy_status)});
+    if (code == CURLE_RECV_ERROR && received_anything)
+        return say(VELMORA_TR("service", "the answer is damaged"));
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return say(VELMORA_TR("service", "the service's host name was not found (no network, or a wrong address)"));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return say(VELMORA_TR("service", "the proxy's host name was not found"));
+    case CURLE_COULDNT_CONNECT:
+        return say(VELMORA_TR("service", "the connection was refused or the host is out of reach"));
+    case CURLE_OPERATION_TIMEDOUT:
+        return request_sent ? say(VELMORA_TR("service", "no answer in time"))
+                            : say(VELMORA_TR("service", "no connection in time"));
+    case CURLE_SSL_CONNECT_ERROR:
+        return say(VELMORA_TR("service", "the secure connection (TLS handshake) failed"));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return say(VELMORA_TR("service", "the service's certificate is not trusted"));
+    case CURLE_PROXY:
+        return say(VELMORA_TR("service", "the proxy refused the connection or cannot reach the service"));
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return say(VELMORA_TR("service", "the connection was reset"));
+    case CURLE_GOT_NOTHING:
+        return say(VELMORA_TR("service", "the connection was closed without an answer"));
+    case CURLE_PARTIAL_FILE:
+        return say(VELMORA_TR("service", "the answer was cut off"));
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return say(VELMORA_TR("service", "the answer is not HTTP"));
+    case CURLE_BAD_CONTENT_ENCODING:
+        return say(VELMORA_TR("service", "the answer's compression is damaged"));
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        return say(VELMORA_TR("service", "the answer is damaged"));
+    case CURLE_TOO_MANY_REDIRECTS:
+        return say(VELMORA_TR("service", "too many redirects"));
+    case CURLE_OUT_OF_MEMORY:
+        return say(VELMORA_TR("service", "out of memory"));
+    default:
+        return sentence(VELMORA_TR("service", "network error (%1)"), {libcurl_text});
     }
 }
 
@@ -254,21 +309,22 @@ http_response curl_session::request(const std::string& url, const std::string& f
     long new_connections = 0;
     curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
     response.reused_connection = new_connections == 0 && answered_before_;
+    long request_bytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &request_bytes);
+    response.request_sent = request_bytes > 0;
     if (code != CURLE_OK) {
         if (!response.too_large) {
-            response.transport_error = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
             long header_bytes = 0;
             curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header_bytes);
             curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &response.proxy_status);
+            const bool received_anything = header_bytes > 0 || !response.body.empty();
             // A proxy that refuses the tunnel keeps the service out of reach.
             response.failure = response.proxy_status != 0 && response.proxy_status != 200
                                    ? transport_failure::unreachable
-                                   : failure_of(code, header_bytes > 0 || !response.body.empty());
-            if (response.failure == transport_failure::unreadable)
-                response.transport_error =
-                    code == CURLE_UNSUPPORTED_PROTOCOL
-                        ? sentence(VELMORA_TR("service", "the answer is not HTTP (%1)"), {response.transport_error})
-                        : sentence(VELMORA_TR("service", "the answer is damaged (%1)"), {response.transport_error});
+                                   : failure_of(code, received_anything);
+            response.transport_error =
+                failure_text(code, response.request_sent, received_anything, response.proxy_status,
+                             error_buffer[0] ? error_buffer : curl_easy_strerror(code));
         }
         return response;
     }

@@ -20,7 +20,7 @@ enum class transport_failure
 struct http_response
 {
     transport_failure failure = transport_failure::none;
-    std::string transport_error;
+    std::string transport_error; // why, in the program's own words
     long status = 0;
     long proxy_status = 0; // the proxy's answer to the CONNECT of a tunnel; 0 without one
     std::string body;
@@ -28,6 +28,7 @@ struct http_response
     std::string retry_after;
     bool too_large = false;         // the body outgrew the limit and was cut off
     bool reused_connection = false; // the exchange went over a connection that had already carried an answer
+    bool request_sent = false;      // the request went out: no refused connection or unknown host
 };
 
 class curl_library;

@@ -27,15 +27,30 @@ struct web_client_options
         std::chrono::milliseconds(1000), std::chrono::milliseconds(3000), std::chrono::milliseconds(7000)};
     // A Retry-After header is honoured up to this long.
     std::chrono::milliseconds retry_after_cap{std::chrono::seconds(30)};
-    // After two texts in a row failed for a reason not their own, requests pause this long; then one probes the
-    // service, and each later text waits out the pause again as long as the probes fail.
-    std::chrono::milliseconds cool_down{std::chrono::seconds(30)};
-    // Told when requests pause, how long, and after which failure (the console shows it).
+    // After two texts in a row failed for a reason not their own, the service is judged down: requests pause,
+    // then one text probes it, after each of these waits in turn (the last repeats) as long as the probes fail.
+    std::vector<std::chrono::milliseconds> down_waits{std::chrono::seconds(5), std::chrono::seconds(15),
+                                                      std::chrono::seconds(30)};
+    // A service silent this long since the first failure of the streak is given up for the job: later texts keep
+    // their text without a request.
+    std::chrono::milliseconds give_up_after{std::chrono::seconds(60)};
+    // Told once when requests pause (how long, after which failure), once when the job gives up on the service
+    // (after how long), and once when it answers again: the console shows each.
     std::function<void(std::chrono::milliseconds pause, const std::string& failure)> on_pause;
+    std::function<void(std::chrono::milliseconds silent, const std::string& failure)> on_give_up;
+    std::function<void()> on_back;
 };
 
-// The client of the keyless web endpoint: one kept-alive connection for the client's whole life. Its
-// translate_function throws service_error.
+// The client of the keyless web endpoint: one kept-alive connection for the client's whole life. translate throws
+// service_error; start_afresh forgets what the client judged of the service, for a new job.
+struct web_client
+{
+    translate_function translate;
+    std::function<void()> start_afresh;
+};
+web_client make_web_client(web_client_options options = {});
+
+// The translate function of a new web client.
 translate_function make_web_translator(web_client_options options = {});
 
 } // namespace velmora

@@ -205,6 +205,9 @@ translation_answer parse_answer(const std::string& body, const std::string& text
     if (!any_text)
         throw service_error(
             sentence(VELMORA_TR("service", "the service's answer holds no translated text (unexpected JSON shape)")));
+    // An empty translation of a text that is not blank is none: "()" must not stand in for one.
+    if (!blank_text && echo_key(answer.translation).empty())
+        throw service_error(sentence(VELMORA_TR("service", "the service's answer holds an empty translation")));
     if (originals.empty() && !blank_text)
         answer.refusal = sentence(VELMORA_TR("service", "the service's answer echoes no text: not taken for this one"));
     else if (!echoes_text(originals, sent)) {
@@ -286,6 +289,7 @@ attempt classify(const http_response& response, size_t limit, const std::string&
             sentence(VELMORA_TR("service", "the translation service answered with an unexpected redirect (HTTP %1)"),
                      {code})};
     }
+    // untranslated: the block page's own words
     if (status == 429 && response.body.find("unusual traffic") != std::string::npos)
         return {outcome::failed_for_good,
                 sentence(VELMORA_TR("service", "the translation service blocked this network for unusual traffic "
@@ -324,10 +328,15 @@ public:
 private:
     std::string translate_piece(const std::string& text, const std::string& source, const std::string& target)
     {
-        // While the service is judged down, each request waits out the rest of the pause and then probes it once.
-        const bool probing = service_down_;
+        if (state_ == service_state::given_up)
+            throw service_error(sentence(VELMORA_TR("service", "not sent: the translation service has not answered "
+                                                               "for %1 s (%2)"),
+                                         {std::to_string(seconds(given_up_after_)), last_failure_}));
+        // While the service is judged down, each text waits for the next probe and then tries it once.
+        const bool probing = state_ == service_state::down;
         if (probing)
-            std::this_thread::sleep_until(paused_until_);
+            std::this_thread::sleep_until(next_probe_);
+        const auto started = clock_type::now();
         std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + percent_encode(source) +
                           "&tl=" + percent_encode(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
         std::string encoded = percent_encode(text);
@@ -343,8 +352,9 @@ private:
             attempt result = exchange(url, body, text, sent);
             if (result.kind == outcome::answered || result.kind == outcome::failed_now) {
                 // The service answered: whatever was wrong with this text, it is up.
-                failed_before_ = false;
-                service_down_ = false;
+                if (state_ == service_state::down && options_.on_back)
+                    options_.on_back();
+                state_ = service_state::up;
                 if (result.kind == outcome::answered)
                     return result.text;
                 throw service_error(result.text);
@@ -358,22 +368,48 @@ private:
             if (sent > 1)
                 result.text =
                     sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
-            judge_service(result.text);
+            judge_service(result.text, started);
             throw service_error(result.text);
         }
     }
 
-    // One text that fails may be the text's fault (one the service chokes on); two in a row are the service's.
-    // Then requests pause, and each later one waits out the pause before it tries the service again.
-    void judge_service(const std::string& failure)
+    static long long seconds(std::chrono::milliseconds span)
     {
-        if (failed_before_ || service_down_) {
-            service_down_ = true;
-            paused_until_ = clock_type::now() + options_.cool_down;
-            if (options_.on_pause)
-                options_.on_pause(options_.cool_down, failure);
+        return std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500)).count();
+    }
+
+    // One text that fails may be the text's fault (one the service chokes on); two in a row are the service's.
+    // Then requests pause, and probes follow after growing waits until the service has been silent for
+    // give_up_after: a service that stays down costs the job about that long, not a wait per text.
+    void judge_service(const std::string& failure, clock_type::time_point started)
+    {
+        last_failure_ = failure;
+        const auto now = clock_type::now();
+        if (state_ == service_state::up) {
+            state_ = service_state::suspect;
+            silent_since_ = started;
+            return;
         }
-        failed_before_ = true;
+        const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - silent_since_);
+        if (state_ == service_state::down && silent >= options_.give_up_after) {
+            state_ = service_state::given_up;
+            given_up_after_ = silent;
+            if (options_.on_give_up)
+                options_.on_give_up(silent, failure);
+            return;
+        }
+        if (state_ == service_state::suspect) {
+            state_ = service_state::down;
+            waits_taken_ = 0;
+        }
+        auto wait = options_.down_waits.empty()
+                        ? std::chrono::milliseconds(0)
+                        : options_.down_waits[std::min(waits_taken_, options_.down_waits.size() - 1)];
+        // The last probe comes when the patience runs out, not a whole wait after it.
+        wait = std::max(std::chrono::milliseconds(0), std::min(wait, options_.give_up_after - silent));
+        if (waits_taken_++ == 0 && options_.on_pause)
+            options_.on_pause(wait, failure);
+        next_probe_ = now + wait;
     }
 
     // One request and its answer. A kept connection that fails the exchange is no verdict on the service (a
@@ -383,30 +419,54 @@ private:
     {
         const size_t limit = answer_limit(text);
         const http_response response = session_.request(url, body, limit, false);
-        ++sent;
+        sent += response.request_sent ? 1 : 0;
         attempt result = classify(response, limit, text);
         if (result.blame_connection && response.reused_connection) {
-            result = classify(session_.request(url, body, limit, true), limit, text);
-            ++sent;
+            const http_response again = session_.request(url, body, limit, true);
+            sent += again.request_sent ? 1 : 0;
+            result = classify(again, limit, text);
         }
         return result;
     }
 
+public:
+    void start_afresh() { state_ = service_state::up; }
+
+private:
+    // up: the last text was answered; suspect: it failed for a reason not its own; down: two in a row did, probes
+    // follow; given_up: the service stayed silent past the patience, no more requests in this job.
+    enum class service_state
+    {
+        up,
+        suspect,
+        down,
+        given_up
+    };
+
     web_client_options options_;
     curl_session session_;
-    bool failed_before_ = false; // the last text failed for a reason not its own
-    bool service_down_ = false;  // two texts in a row did
-    clock_type::time_point paused_until_{};
+    service_state state_ = service_state::up;
+    clock_type::time_point silent_since_{}; // the start of the first failed text of the streak
+    clock_type::time_point next_probe_{};
+    size_t waits_taken_ = 0;
+    std::chrono::milliseconds given_up_after_{0};
+    std::string last_failure_;
 };
 
 } // namespace
 
-translate_function make_web_translator(web_client_options options)
+web_client make_web_client(web_client_options options)
 {
     auto client = std::make_shared<web_translator>(std::move(options));
-    return [client](const std::string& text, const std::string& source, const std::string& target) {
-        return client->translate(text, source, target);
-    };
+    return {[client](const std::string& text, const std::string& source, const std::string& target) {
+                return client->translate(text, source, target);
+            },
+            [client] { client->start_afresh(); }};
+}
+
+translate_function make_web_translator(web_client_options options)
+{
+    return make_web_client(std::move(options)).translate;
 }
 
 } // namespace velmora

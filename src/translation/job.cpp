@@ -102,12 +102,14 @@ run_failures change_format(job_context& context, const std::string& filepath)
 {
     const bool legacy = is_legacy_path(filepath);
     // The copy's name is the job path less five characters; with a shorter file name it would leave the folder.
-    if (file_name_characters(filepath) + (legacy ? 1 : 0) < 5)
+    if (file_name_characters(filepath) < 5)
         throw translation_error(
             sentence(VELMORA_TR("job", "cannot name the copy of \"%1\": the copy is named after the "
                                        "file less its last five characters (the extension), so "
                                        "the file name needs at least five; rename the file"),
                      {filepath}));
+    if (context.fresh_service_judgement)
+        context.fresh_service_judgement();
     std::string job_path = filepath;
     std::string load_path = filepath;
     converted_copy conversion;                           // holds the automation objects until the job start returns
@@ -148,6 +150,8 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     long long total_num = 0;
     run_failures failures;
     pptx::presentation deck = pptx::open_presentation(fileopen);
+    for (const auto& note : deck.notes)
+        write(context, printable(note) + "\n");
     // A copy that cannot be saved fails the job now, not after minutes of requests.
     pptx::check_can_save(filesave);
     // The progress needs the total first. Counting parses every slide once, so a slide that cannot be read fails

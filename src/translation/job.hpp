@@ -41,6 +41,7 @@ struct run_failures
 struct job_context
 {
     translate_function translate;
+    std::function<void()> fresh_service_judgement; // when set, each job start forgets a service judged down before
     std::function<std::string()> source_name; // current display name of the source drop-down
     std::function<std::string()> target_name; // current display name of the target drop-down
     std::function<void(const std::string& title, const std::string& message)> show_info;

@@ -17,7 +17,7 @@ const std::vector<std::pair<std::string, std::string>>& english_named()
         {"chichewa", "ny"},   {"corsican", "co"},   {"croatian", "hr"},    {"czech", "cs"},
         {"danish", "da"},     {"dutch", "nl"},      {"esperanto", "eo"},   {"estonian", "et"},
         {"filipino", "tl"},   {"finnish", "fi"},    {"frisian", "fy"},     {"galician", "gl"},
-        {"georgian", "ka"},   {"greek", "el"},      {"gujarati", "gu"},    {"haitian creole", "ht"},
+        {"georgian", "ka"},   {"greek", "el"},      {"gujarati", "gu"},    {"haitian creole", "ht"}, // untranslated: names
         {"hausa", "ha"},      {"hawaiian", "haw"},  {"hebrew", "he"},      {"hindi", "hi"},
         {"hmong", "hmn"},     {"hungarian", "hu"},  {"icelandic", "is"},   {"igbo", "ig"},
         {"indonesian", "id"}, {"irish", "ga"},      {"javanese", "jw"},    {"kannada", "kn"},
@@ -28,7 +28,7 @@ const std::vector<std::pair<std::string, std::string>>& english_named()
         {"marathi", "mr"},    {"mongolian", "mn"},  {"myanmar (burmese)", "my"}, {"nepali", "ne"},
         {"norwegian", "no"},  {"odia", "or"},       {"pashto", "ps"},      {"persian", "fa"},
         {"polish", "pl"},     {"portuguese", "pt"}, {"punjabi", "pa"},     {"romanian", "ro"},
-        {"samoan", "sm"},     {"scots gaelic", "gd"}, {"serbian", "sr"},   {"sesotho", "st"},
+        {"samoan", "sm"},     {"scots gaelic", "gd"}, {"serbian", "sr"},   {"sesotho", "st"}, // untranslated: names
         {"shona", "sn"},      {"sindhi", "sd"},     {"sinhala", "si"},     {"slovak", "sk"},
         {"slovenian", "sl"},  {"somali", "so"},     {"sundanese", "su"},   {"swahili", "sw"},
         {"swedish", "sv"},    {"tajik", "tg"},      {"tamil", "ta"},       {"telugu", "te"},

@@ -224,8 +224,8 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
     const std::string reason = "the translation service blocked this network for unusual traffic (HTTP 429); try "
                                "again later";
     // r2 may be the text's own fault; r3 failing too is the service's, and the console says requests pause.
-    EXPECT_NE(result.out.find("requests to the translation service paused for 30 s: two texts in a row failed (" +
-                              reason + ")\n"),
+    EXPECT_NE(result.out.find("requests to the translation service pause: two texts in a row failed (" + reason +
+                              "); it is tried again in 5 s\n"),
               std::string::npos)
         << result.out;
     const std::string warning = "警告:2 处文本翻译失败,已保留原文 (" + reason + ")";

@@ -74,7 +74,8 @@ web_client_options quick(const fake_service& service)
     options.request_timeout = 1500ms;
     options.retry_pauses = {10ms, 20ms, 40ms};
     options.retry_after_cap = 50ms;
-    options.cool_down = 300ms;
+    options.down_waits = {300ms};
+    options.give_up_after = 2s;
     return options;
 }
 
@@ -576,35 +577,37 @@ TEST(web_translator, an_answer_is_taken_only_for_the_text_it_echoes)
     }
 }
 
-TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_down_slows_the_job)
+TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_down_is_given_up_in_bounded_time)
 {
     struct case_row
     {
         std::string name;
         std::function<void(const http_request&, int request_number, http_answer&)> answer;
         std::string translated; // "Y" per run translated, "N" per run that kept its text
-        int pauses;
-        int waits;           // the pauses that a later text waited out
+        int pauses;             // console lines: requests pause
+        int backs;              // the service answers again
+        bool gives_up;
         std::string message; // in run n2's failure
     };
     const auto unusual_traffic = [](http_answer& response) {
         response.status = 429;
         response.set_content("Our systems have detected unusual traffic", "text/html");
     };
+    const auto started = std::make_shared<std::chrono::steady_clock::time_point>();
     const std::vector<case_row> rows = {
         {"one text answered after the time-out",
          [](const http_request& request, int, http_answer& response) {
              echo(request, response);
              response.silent = request.param("q") == "n2";
          },
-         "YYNYYYYY", 0, 0, "could not reach the translation service"},
+         "YYNYYYYY", 0, 0, false, "could not reach the translation service: no answer in time"},
         {"one text answered 503 each time",
          [](const http_request& request, int, http_answer& response) {
              echo(request, response);
              if (request.param("q") == "n2")
                  response.set_content("busy", "text/html"), response.status = 503;
          },
-         "YYNYYYYY", 0, 0, "HTTP 503) after 4 attempts"},
+         "YYNYYYYY", 0, 0, false, "HTTP 503) after 4 attempts"},
         {"one text answered 503 with Retry-After: 30",
          [](const http_request& request, int, http_answer& response) {
              echo(request, response);
@@ -613,49 +616,104 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
                  response.headers.emplace_back("Retry-After", "30");
              }
          },
-         "YYNYYYYY", 0, 0, "after 4 attempts"},
+         "YYNYYYYY", 0, 0, false, "after 4 attempts"},
         {"one text's connection reset each time",
          [](const http_request& request, int, http_answer& response) {
              echo(request, response);
              if (request.param("q") == "n2")
                  response.reset = true;
          },
-         "YYNYYYYY", 0, 0, "could not reach the translation service"},
+         "YYNYYYYY", 0, 0, false, "could not reach the translation service"},
         {"one text's answer cut off mid-body",
          [](const http_request& request, int, http_answer& response) {
              echo(request, response);
              if (request.param("q") == "n2")
                  response.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[[[\"half", response.hang_up = true;
          },
-         "YYNYYYYY", 0, 0, "after 5 attempts"}, // the first went on the kept connection, then once more on a new one
-        {"blocked for the first four requests",
+         "YYNYYYYY", 0, 0, false, "after 5 attempts"}, // the first went on the kept connection, then on a new one
+        {"every other text failing",
          [&](const http_request& request, int number, http_answer& response) {
-             if (number <= 4)
+             if (number % 2 == 0)
                  return unusual_traffic(response);
              echo(request, response);
          },
-         "NNNNYYYY", 3, 3, "unusual traffic"},
+         "YNYNYNYN", 0, 0, false, ""},
+        {"bursts of two",
+         [&](const http_request& request, int number, http_answer& response) {
+             if (number == 2 || number == 3 || number == 6 || number == 7)
+                 return unusual_traffic(response);
+             echo(request, response);
+         },
+         "YNNYYNNY", 2, 2, false, "unusual traffic"},
+        {"down for a while, then back within the patience",
+         [&](const http_request& request, int, http_answer& response) {
+             if (std::chrono::steady_clock::now() - *started < 450ms)
+                 return unusual_traffic(response);
+             echo(request, response);
+         },
+         "NNNNYYYY", 1, 1, false, "unusual traffic"}, // probes after 100, 300 and 600 ms: the third is answered
         {"blocked for good", [&](const http_request&, int, http_answer& response) { unusual_traffic(response); },
-         "NNNNNNNN", 7, 6, "unusual traffic"},
+         "NNNNNNNN", 1, 0, true, "unusual traffic"},
     };
     for (const auto& row : rows) {
         std::atomic<int> requests{0};
         fake_service service(
             [&](const http_request& request, http_answer& response) { row.answer(request, ++requests, response); });
         web_client_options options = quick(service);
-        options.cool_down = 200ms;
-        std::vector<std::chrono::milliseconds> pauses;
-        options.on_pause = [&](std::chrono::milliseconds pause, const std::string&) { pauses.push_back(pause); };
-        const auto started = std::chrono::steady_clock::now();
+        options.down_waits = {100ms, 200ms, 300ms};
+        options.give_up_after = 600ms;
+        int pauses = 0, backs = 0, give_ups = 0;
+        std::vector<std::chrono::milliseconds> waits;
+        options.on_pause = [&](std::chrono::milliseconds pause, const std::string&) { ++pauses, waits.push_back(pause); };
+        options.on_back = [&] { ++backs; };
+        options.on_give_up = [&](std::chrono::milliseconds silent, const std::string& failure) {
+            ++give_ups;
+            EXPECT_GE(silent, 600ms) << row.name;
+            EXPECT_NE(failure.find("unusual traffic"), std::string::npos) << row.name;
+        };
+        *started = std::chrono::steady_clock::now();
         const auto results = translate_all(make_web_translator(options), 8);
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto took = std::chrono::steady_clock::now() - *started;
         EXPECT_EQ(translated_mask(results), row.translated) << row.name;
-        EXPECT_NE(results[2].find(row.message), std::string::npos) << row.name << ": " << results[2];
-        ASSERT_EQ(static_cast<int>(pauses.size()), row.pauses) << row.name;
-        for (auto pause : pauses)
-            EXPECT_EQ(pause, 200ms) << row.name;
-        EXPECT_GE(took, row.waits * 200ms) << row.name << ": each later text waited out the pause";
+        EXPECT_NE(results[row.message.empty() ? 0 : 2].find(row.message), std::string::npos)
+            << row.name << ": " << results[2];
+        EXPECT_EQ(pauses, row.pauses) << row.name;
+        EXPECT_EQ(backs, row.backs) << row.name;
+        EXPECT_EQ(give_ups, row.gives_up ? 1 : 0) << row.name;
+        for (auto wait : waits)
+            EXPECT_EQ(wait, 100ms) << row.name << ": the first wait of a pause";
+        if (row.gives_up) {
+            // Two failures, then probes at 100, 300 and 600 ms; after that no text is sent.
+            EXPECT_EQ(requests.load(), 5) << row.name;
+            EXPECT_LT(took, 1500ms) << row.name;
+            EXPECT_NE(results[7].find("not sent: the translation service has not answered for 1 s (the translation "
+                                      "service blocked this network"),
+                      std::string::npos)
+                << results[7];
+        }
     }
+}
+
+TEST(web_translator, a_new_job_judges_the_service_afresh_and_refused_connections_are_no_attempts)
+{
+    web_client_options options;
+    options.base_url = "http://127.0.0.1:9"; // nothing listens: every connection is refused
+    options.connect_timeout = 1000ms;
+    options.retry_pauses = {10ms, 20ms};
+    options.down_waits = {50ms};
+    options.give_up_after = 100ms;
+    int give_ups = 0;
+    options.on_give_up = [&](std::chrono::milliseconds, const std::string&) { ++give_ups; };
+    web_client client = make_web_client(options);
+    const auto results = translate_all(client.translate, 5);
+    EXPECT_EQ(give_ups, 1);
+    EXPECT_NE(results[0].find("could not reach the translation service: the connection was refused"),
+              std::string::npos)
+        << results[0];
+    EXPECT_EQ(results[0].find("attempts"), std::string::npos) << "no request went out: " << results[0];
+    EXPECT_NE(results[4].find("not sent"), std::string::npos) << results[4];
+    client.start_afresh();
+    EXPECT_EQ(failure_of(client.translate).find("not sent"), std::string::npos) << "a new job asks the service again";
 }
 
 TEST(web_translator, names_the_proxy_when_it_asks_for_credentials)

@@ -1,10 +1,12 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
-// After --fail-after N requests it answers with the service's block page; --log FILE writes each request's method,
+// After --fail-after N requests it answers with the service's block page, or with --fail-mode refuse closes its port
+// (connections are refused), or with --fail-mode silent reads requests and never answers; --log FILE writes each request's method,
 // target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS
 // milliseconds, as a real service takes its time; --answer-bytes N answers N bytes of translation whatever the run's
 // text. Prints its port as its first line.
-//   lean_fake_service [--port N] [--fail-after N] [--log FILE] [--delay MS] [--answer-bytes N]
+//   lean_fake_service [--port N] [--fail-after N] [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]
+//                     [--answer-bytes N]
 #include "test_http_server.hpp"
 
 #include <arpa/inet.h>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,8 @@ bool send_all(int fd, const std::string& data)
 struct fake_settings
 {
     long fail_after = -1;
+    std::string fail_mode = "block";
+    int listener = -1;
     std::FILE* log = nullptr;
     long delay_ms = 0;
     long answer_bytes = -1;
@@ -87,6 +92,14 @@ void serve(int client, long& served, const fake_settings& settings)
 
         ++served;
         std::string response;
+        if (settings.fail_after >= 0 && served > settings.fail_after && settings.fail_mode == "refuse") {
+            close(settings.listener);
+            return;
+        }
+        if (settings.fail_after >= 0 && served > settings.fail_after && settings.fail_mode == "silent") {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1)); // later connections wait in the backlog
+        }
         if (settings.fail_after >= 0 && served > settings.fail_after) {
             const std::string page =
                 "<html>Our systems have detected unusual traffic from your computer network.</html>";
@@ -118,6 +131,8 @@ int main(int argc, char** argv)
             port = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fail-after") == 0)
             settings.fail_after = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--fail-mode") == 0)
+            settings.fail_mode = argv[i + 1];
         else if (std::strcmp(argv[i], "--log") == 0)
             settings.log = std::fopen(argv[i + 1], "a");
         else if (std::strcmp(argv[i], "--delay") == 0)
@@ -140,11 +155,16 @@ int main(int argc, char** argv)
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
     std::cout << ntohs(address.sin_port) << std::endl;
     std::cout.flush();
+    settings.listener = listener;
     long served = 0;
     for (;;) {
         int client = accept(listener, nullptr, nullptr);
-        if (client < 0)
+        if (client < 0) {
+            if (errno == EBADF) // the port closed on purpose: refused from now on
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::hours(1));
             continue;
+        }
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         serve(client, served, settings);
         close(client);

@@ -433,7 +433,7 @@ TEST_F(job_test, the_extension_reads_without_case_and_the_copy_stays_in_the_fold
     // A file name shorter than what the name rule drops is refused before any request or conversion.
     fs::create_directories(fs::u8path(path("sub")));
     job.requests.clear();
-    for (const std::string name : {"sub/ax", "sub/x", "sub/pptx"}) {
+    for (const std::string name : {"sub/ax", "sub/x", "sub/pptx", "sub/abcd"}) {
         std::ofstream(fs::u8path(path(name))) << "bytes";
         try {
             change_format(job.context, path(name));
