@@ -637,8 +637,8 @@
         <translation>未发送：翻译服务已有 %1 秒没有回应（%2）</translation>
     </message>
     <message>
-        <source>the service&apos;s answer holds an empty translation</source>
-        <translation>服务的回应中译文为空</translation>
+        <source>the service&apos;s answer holds an empty translation: not taken</source>
+        <translation>服务的回应中译文为空：不予采用</translation>
     </message>
 </context>
 </TS>

@@ -1,9 +1,8 @@
 #include "text_engine.hpp"
 
 #include <QFont>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
-#include <QStringList>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -87,7 +86,8 @@ private:
 
 bool has_usable_font()
 {
-    return !QFontDatabase::families().isEmpty();
+    // Qt lists its generic families even with no font at all; the default font then resolves to none.
+    return !QFontInfo(QFont()).family().isEmpty();
 }
 
 pptx::text_measurer qt_text_measurer()

@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <regex>
 
 namespace velmora {
 namespace {
@@ -88,9 +91,18 @@ run_result run_program(const std::string& program, const std::vector<std::string
 }
 
 run_result run_headless(const std::vector<std::string>& arguments, const std::string& folder,
-                        const std::string& language = "C.UTF-8")
+                        const std::string& language = "C.UTF-8", const std::string& environment = "")
 {
-    return run_program(VELMORA_HEADLESS, arguments, folder, language);
+    return run_program(VELMORA_HEADLESS, arguments, folder, language, environment);
+}
+
+// How many times part occurs in text.
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 class headless_test : public velmora::testing::temp_folder_test
@@ -165,40 +177,201 @@ TEST_F(headless_test, reports_in_the_users_language)
     struct case_row
     {
         std::string language;
-        std::string failure; // for notes.pptx
-        std::string warning; // for talk.pptx: its fixed words stay as they are in every language
+        std::string environment; // LANGUAGE and the other variables
+        std::string failure;     // for notes.pptx
+        std::string warning;     // for talk.pptx: its fixed words stay as they are in every language
     };
     const std::string notes = "\"" + path("notes.pptx") + "\"";
+    const std::string english_failure = notes + " is not a .pptx presentation: it is not a zip package";
+    const std::string english_warning = "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this "
+                                        "network for unusual traffic (HTTP 429); try again later)";
+    const std::string chinese_failure = notes + " 不是 .pptx 演示文稿：它不是 zip 包";
+    const std::string chinese_warning =
+        "警告:1 处文本翻译失败,已保留原文 (翻译服务因异常流量封锁了此网络（HTTP 429）：请稍后再试)";
     const std::vector<case_row> rows = {
-        {"C.UTF-8", notes + " is not a .pptx presentation: it is not a zip package",
-         "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this network for unusual traffic (HTTP "
-         "429); try again later)"},
-        {"en_GB.UTF-8", notes + " is not a .pptx presentation: it is not a zip package",
-         "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this network for unusual traffic (HTTP "
-         "429); try again later)"},
-        {"zh_CN.UTF-8", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
-         "警告:1 处文本翻译失败,已保留原文 (翻译服务因异常流量封锁了此网络（HTTP 429）：请稍后再试)"},
+        {"C.UTF-8", "", english_failure, english_warning},
+        {"en_GB.UTF-8", "", english_failure, english_warning},
+        {"zh_CN.UTF-8", "", chinese_failure, chinese_warning},
+        {"zh_SG.UTF-8", "", chinese_failure, chinese_warning},
+        // LANGUAGE is read in order: the first language with a catalogue wins; in the C locale it is ignored.
+        {"fr_FR.UTF-8", "LANGUAGE=fr:zh", chinese_failure, chinese_warning},
+        {"zh_CN.UTF-8", "LANGUAGE=de:en:zh", english_failure, english_warning},
+        {"C.UTF-8", "LANGUAGE=zh_CN", english_failure, english_warning},
+        {"fr_FR.UTF-8", "LC_ALL=C LANGUAGE=zh_CN", english_failure, english_warning},
+        {"zha_CN.UTF-8", "", english_failure, english_warning}, // Zhuang, not Chinese
+        // Traditional Chinese: Taiwan's forms and phrases, Hong Kong's.
+        {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包",
+         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網路（HTTP 429）：請稍後再試)"},
+        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包",
+         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網路（HTTP 429）：請稍後再試)"},
+        {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
+         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)"},
+        {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
+         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)"},
     };
     for (const auto& row : rows) {
         // Each file's name, then one run of talk.pptx; the block page after.
         fake_process service({"--fail-after", "3"});
         fs::remove(path("talk_已翻译-译.pptx"));
-        const auto result =
-            run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder, row.language);
-        EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n") << row.language;
+        const auto result = run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder,
+                                         row.language, row.environment);
+        EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n")
+            << row.language << " " << row.environment;
         EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" +
                                   row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + row.warning + "\n")
-            << row.language;
+            << row.language << " " << row.environment;
+    }
+}
+
+TEST_F(headless_test, failures_of_the_network_and_of_the_file_are_told_in_the_users_words)
+{
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>"))});
+    const std::string whole = testing::read_file(path("talk.pptx"));
+    std::ofstream(path("half.pptx"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::vector<std::pair<std::string, std::string>> untyped;
+    for (const auto& [name, bytes] : testing::read_zip(path("talk.pptx")))
+        if (name != "[Content_Types].xml")
+            untyped.emplace_back(name, bytes);
+    testing::write_zip(path("untyped.pptx"), untyped);
+    struct case_row
+    {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string english; // what the line says, in part, under an English locale
+    };
+    fake_process service;
+    const std::vector<case_row> rows = {
+        {"refused port", {"--service", "http://127.0.0.1:9", path("talk.pptx")}, "the connection was refused"},
+        {"unknown host", {"--service", "http://no-such-host.invalid", path("talk.pptx")}, "could not reach"},
+        {"truncated zip", {"--service", service.url(), path("half.pptx")}, "is damaged"},
+        {"no [Content_Types].xml", {"--service", service.url(), path("untyped.pptx")},
+         "is damaged: it has no [Content_Types].xml"},
+    };
+    // libcurl's and libzip's words come in phrases: two English words in a row, once the file's path is gone.
+    const std::regex english_phrase("[A-Za-z]{3,} [A-Za-z]{3,}");
+    for (const auto& row : rows) {
+        const auto english = run_headless(row.arguments, folder, "en_US.UTF-8");
+        EXPECT_EQ(english.status, 1) << row.name;
+        EXPECT_NE(english.err.find(row.english), std::string::npos) << row.name << ": " << english.err;
+        for (const char* library_words : {"Couldn't", "Could not resolve", "Failed to connect", "Not a zip archive",
+                                          "Premature end", "Zip archive inconsistent"})
+            EXPECT_EQ(english.err.find(library_words), std::string::npos) << row.name << ": " << english.err;
+        auto chinese = run_headless(row.arguments, folder, "zh_CN.UTF-8");
+        EXPECT_EQ(chinese.status, 1) << row.name;
+        std::string said = chinese.err;
+        for (const std::string& argument : row.arguments)
+            for (size_t at = said.find(argument); at != std::string::npos; at = said.find(argument))
+                said.erase(at, argument.size());
+        EXPECT_FALSE(std::regex_search(said, english_phrase)) << row.name << ": " << chinese.err;
+        EXPECT_EQ(occurrences(chinese.err, "\n"), 1u) << row.name << ": " << chinese.err;
+    }
+}
+
+// The service answers the file's name and four runs, then goes away for good: refuses every connection, or
+// accepts them and never answers. The job gives up on it within about a minute of silence (its time-outs on top)
+// and saves the copy with the rest of the runs as they were.
+TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_not_hours)
+{
+    struct case_row
+    {
+        std::string mode;
+        std::chrono::seconds bound;
+        std::string cause;
+    };
+    const std::vector<case_row> rows = {{"refuse", std::chrono::seconds(120), "the connection was refused"},
+                                        {"silent", std::chrono::seconds(180), "no answer in time"}};
+    std::string paragraph = "<a:p>";
+    for (int i = 0; i < 200; ++i)
+        paragraph += run_xml("r" + std::to_string(i));
+    paragraph += "</a:p>";
+    // Both rows at once: each waits out the service's silence.
+    std::vector<std::future<std::pair<run_result, std::chrono::steady_clock::duration>>> runs;
+    for (const auto& row : rows) {
+        const std::string sub = path(row.mode);
+        fs::create_directory(sub);
+        testing::write_deck(sub + "/talk.pptx", {slide_xml(text_box(paragraph))});
+        runs.push_back(std::async(std::launch::async, [sub, mode = row.mode] {
+            fake_process service({"--fail-after", "5", "--fail-mode", mode});
+            const auto started = std::chrono::steady_clock::now();
+            auto result = run_headless({"--service", service.url(), sub + "/talk.pptx"}, sub);
+            return std::make_pair(result, std::chrono::steady_clock::now() - started);
+        }));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [result, took] = runs[i].get();
+        const auto& row = rows[i];
+        EXPECT_EQ(result.status, 3) << row.mode << ": " << result.err;
+        EXPECT_LT(took, row.bound) << row.mode;
+        EXPECT_EQ(occurrences(result.out, "requests to the translation service pause"), 1u) << row.mode << result.out;
+        EXPECT_EQ(occurrences(result.out, "the remaining texts keep their original without a request"), 1u)
+            << row.mode << result.out;
+        EXPECT_NE(result.out.find("警告:196 处文本翻译失败,已保留原文 (could not reach the translation service: " +
+                                  row.cause),
+                  std::string::npos)
+            << row.mode << result.out;
+        const auto texts = run_texts(path(row.mode + "/talk_已翻译-译.pptx"));
+        ASSERT_EQ(texts.size(), 200u);
+        EXPECT_EQ(texts[3], "r3(r3-译)") << row.mode;
+        EXPECT_EQ(texts[4], "r4") << row.mode;
+        EXPECT_EQ(texts[199], "r199") << row.mode;
+    }
+}
+
+// Qt is told to draw nowhere whatever the environment says: a batch job never needs a display, and Qt never ends
+// the program. Without a font the frames are not fitted, and one line says why.
+TEST_F(headless_test, any_display_environment_leaves_the_job_whole_and_no_font_is_said_once)
+{
+    fake_process service;
+    const std::string box =
+        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
+        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
+        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
+    testing::write_deck(path("fit.pptx"), {slide_xml(box)});
+    std::ofstream(path("empty-fonts.conf")) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
+    struct case_row
+    {
+        std::string environment;
+        bool fitted;
+    };
+    const std::vector<case_row> rows = {
+        {"-u DISPLAY QT_QPA_PLATFORM=xcb", true},
+        {"QT_QPA_PLATFORM=bogus", true},
+        {"-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland", true},
+        {"QT_QPA_PLATFORM=", true},
+        {"-u QT_QPA_PLATFORM DISPLAY=:99", true},
+        {"QT_QPA_PLATFORM=minimal", true},
+        {"FONTCONFIG_FILE=" + path("no-such-fonts.conf"), true}, // fontconfig's defaults, and its line kept off
+        {"FONTCONFIG_FILE=" + path("empty-fonts.conf"), false},
+    };
+    for (const auto& row : rows) {
+        fs::remove(path("fit_已翻译-译.pptx"));
+        const auto result = run_headless({"--service", service.url(), path("fit.pptx")}, folder, "en_US.UTF-8",
+                                         row.environment);
+        EXPECT_EQ(result.status, 0) << row.environment << ": " << result.err;
+        const std::string slide = testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"];
+        if (row.fitted) {
+            EXPECT_EQ(result.err, "") << row.environment;
+            EXPECT_NE(slide.find("<a:normAutofit fontScale="), std::string::npos) << row.environment;
+        } else {
+            EXPECT_EQ(result.err, "velmora-headless: no usable font was found: the text of each frame is not fitted "
+                                  "to its shape (install a font, or check FONTCONFIG_FILE)\n")
+                << row.environment;
+            EXPECT_NE(slide.find("<a:normAutofit/>"), std::string::npos) << row.environment;
+        }
     }
 }
 
 #ifdef VELMORA_WINDOW_PROGRAM
 TEST_F(headless_test, the_window_program_reports_in_chinese_whatever_the_locale)
 {
-    const auto result =
-        run_program(VELMORA_WINDOW_PROGRAM, {}, folder, "C.UTF-8", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velmora: 没有可用的图形显示（未设置 DISPLAY）：请在桌面会话中启动\n");
+    // An empty DISPLAY names no display either.
+    for (const char* environment :
+         {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM="}) {
+        const auto result = run_program(VELMORA_WINDOW_PROGRAM, {}, folder, "C.UTF-8", environment);
+        EXPECT_EQ(result.status, 1) << environment;
+        EXPECT_EQ(result.err, "velmora: 没有可用的图形显示（未设置 DISPLAY）：请在桌面会话中启动\n") << environment;
+    }
 }
 #endif
 

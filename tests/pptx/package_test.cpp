@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,35 @@ TEST_F(package_test, refuses_what_is_no_presentation_with_a_message_that_says_wh
         EXPECT_NE(message.find(row.expected), std::string::npos) << row.name << ": " << message;
         EXPECT_NE(message.find(file), std::string::npos) << row.name << " names the file: " << message;
     }
+}
+
+// Many slides share one damaged layout: it is parsed once, reported once, and costs its frames their fit alone.
+TEST_F(package_test, a_damaged_layout_shared_by_every_slide_is_parsed_and_reported_once)
+{
+    const int count = 200;
+    std::vector<std::string> slides(count, slide_xml(text_box("<a:p>" + run_xml("x") + "</a:p>")));
+    auto parts = testing::deck_parts(slides);
+    const std::string relationship =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship )"
+        R"(Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout" )"
+        R"(Target="../slideLayouts/slideLayout1.xml"/></Relationships>)";
+    for (int i = 1; i <= count; ++i)
+        parts.emplace_back("ppt/slides/_rels/slide" + std::to_string(i) + ".xml.rels", relationship);
+    // 20 MB that breaks off at the end: each parse reads all of it before it fails.
+    std::string layout = R"(<p:sldLayout xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main">)";
+    while (layout.size() < 20'000'000)
+        layout += "<p:cSld><p:spTree/></p:cSld>";
+    parts.emplace_back("ppt/slideLayouts/slideLayout1.xml", layout + "<unclosed>");
+    testing::write_zip(path("shared.pptx"), parts);
+
+    const auto started = std::chrono::steady_clock::now();
+    const presentation deck = open_presentation(path("shared.pptx"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "parsed once, not per slide";
+    ASSERT_EQ(deck.notes.size(), 1u);
+    EXPECT_NE(deck.notes[0].find("is damaged: the part /ppt/slideLayouts/slideLayout1.xml is not well-formed XML"),
+              std::string::npos)
+        << deck.notes[0];
+    EXPECT_EQ(deck.slides.size(), static_cast<size_t>(count));
 }
 
 TEST_F(package_test, refuses_an_archive_that_declares_absurd_sizes_before_inflating_it)

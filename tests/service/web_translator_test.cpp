@@ -560,6 +560,10 @@ TEST(web_translator, an_answer_is_taken_only_for_the_text_it_echoes)
         {"no echo", "n1", R"([[["<n1>"]],null,"en"])", "refused"},
         {"no translation for a text that is not blank", "n1", R"([null,null,"en"])", "refused"},
         {"no translation for a blank text", " \t ", R"([null,null,"en"])", ""},
+        {"an empty translation of a text that is not blank", "n1", R"([[["","n1",null,null,1]],null,"en"])",
+         "refused"},
+        {"a blank translation of a text that is not blank", "n1", R"([[[" ","n1",null,null,1]],null,"en"])",
+         "refused"},
     };
     std::string body;
     fake_service service([&](const http_request&, http_answer& response) { answer_json(response, body); });

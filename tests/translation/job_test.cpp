@@ -117,7 +117,7 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
                                             "(the service refused)"}}));
 }
 
-TEST_F(job_test, the_warning_escapes_control_characters_and_bytes_that_are_not_utf8)
+TEST_F(job_test, the_warning_escapes_control_and_format_characters_and_bytes_that_are_not_utf8)
 {
     struct case_row
     {
@@ -134,6 +134,10 @@ TEST_F(job_test, the_warning_escapes_control_characters_and_bytes_that_are_not_u
         {"cut \xe6\xbc", "cut \\xe6\\xbc"},
         {"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
         {"tab\tand 漢字 😀\u00a0kept", "tab\tand 漢字 😀\u00a0kept"},
+        // Invisible format characters: bidi overrides and isolates, marks, zero-width ones, tags.
+        {"abc\u202edcb\u202c", "abc\\u202edcb\\u202c"},
+        {"\u2066x\u2069 \u200e\u200f\u200b\ufeff", "\\u2066x\\u2069 \\u200e\\u200f\\u200b\\ufeff"},
+        {"tag \U000E0041", "tag \\U000e0041"},
     };
     for (const auto& row : rows) {
         testing::write_deck(path("in.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});

@@ -251,6 +251,8 @@ installer)
     for file in velmora.exe velmora-headless.exe uninstall.exe README.txt Qt6Widgets.dll platforms/qwindows.dll; do
         [ -f "$installed/$file" ] || fail "setup.exe /S did not install $file into $installed"
     done
+    [ "$(head -c 3 "$installed/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+        fail "README.txt does not start with a UTF-8 byte-order mark: $(head -c 8 "$installed/README.txt" | od -An -tx1)"
     echo "ok   setup.exe /S installs into %LOCALAPPDATA%\\Programs\\Velmora without administrator rights"
     mkdir -p "$work/installed-job"
     cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$work/installed-job/deck.pptx"
@@ -428,6 +430,22 @@ window)
     grep -q ' tl=fr$' "$work/flow.log" || fail "the requests did not ask for French: $(head -2 "$work/flow.log")"
     grep -qv ' tl=fr$' "$work/flow.log" && fail "a request asked for another language: $(grep -v ' tl=fr$' "$work/flow.log" | head -2)"
     echo "ok   choose a deck, pick 法语, 翻译, 确定: the success box, and the copy in French ($work/flow-success.png)"
+
+    # While velmora.exe runs, setup.exe refuses in a box that the always-on-top window cannot cover.
+    setup=$(ls "$work/dist/"velmora-*-setup.exe) || fail "no installer (the build step)"
+    rm -f "$work/refused.status"
+    (timeout 120 wine "$setup" 2>>"$work/wine.log"; echo $? >"$work/refused.status") &
+    wait_window 240 "Velmora [0-9.]+ Setup" || fail "setup.exe showed no box while velmora.exe runs"
+    box=$window
+    sleep 0.5
+    shot setup-while-running.png
+    xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+        fail "the box of setup.exe is not topmost: $(xprop -id "$box" _NET_WM_STATE)"
+    xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+    for _ in $(seq 120); do [ -s "$work/refused.status" ] && break; sleep 0.25; done
+    [ "$(cat "$work/refused.status" 2>/dev/null)" = 3 ] ||
+        fail "setup.exe while velmora.exe runs ended with status $(cat "$work/refused.status" 2>/dev/null), not 3"
+    echo "ok   while velmora.exe runs, setup.exe says so in a topmost box ($work/setup-while-running.png)"
     ;;
 *)
     fail "unknown step $step"
