@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     QGuiApplication application(qt_argc, argv);
     using namespace velmora::pptx;
+    using namespace velmora::layout;
     presentation deck = load_presentation(argv[1]);
     const text_measurer measure = velmora::qt_text_measurer();
     long frames = 0;

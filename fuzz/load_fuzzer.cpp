@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     }
                     // The layout is read from the slide, its layout, master, theme and presentation.xml.
                     std::optional<velmora::pptx::autofit_scale> scale;
-                    if (const auto layout = velmora::pptx::describe_frame(frame))
-                        scale = velmora::pptx::fit_frame(*layout, velmora::testing::fixed_width_measurer());
+                    if (const auto layout = velmora::layout::describe_frame(frame))
+                        scale = velmora::layout::fit_frame(*layout, velmora::testing::fixed_width_measurer());
                     velmora::pptx::set_shrink_on_overflow(frame, scale);
                 }
             }

@@ -52,7 +52,7 @@ std::unique_ptr<QGuiApplication> application;
 
 } // namespace
 
-extern "C" bool velmora_start_text_engine(velmora::pptx::text_measurer* measure)
+extern "C" bool velmora_start_text_engine(velmora::layout::text_measurer* measure)
 {
     const stderr_silenced quiet;
     if (!QGuiApplication::instance())

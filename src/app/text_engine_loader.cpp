@@ -18,11 +18,11 @@ struct text_engine_loader::state
 {
     std::function<void(const std::string&)> on_failure;
     bool tried = false;
-    pptx::text_measurer engine;
+    layout::text_measurer engine;
     void (*stop)() = nullptr;
 
     // The engine, started at the first call; throws when it could not start.
-    const pptx::text_measurer& get()
+    const layout::text_measurer& get()
     {
         if (!tried) {
             tried = true;
@@ -56,7 +56,7 @@ struct text_engine_loader::state
         if (!module)
             throw refuse(dlerror());
         auto start_engine =
-            reinterpret_cast<bool (*)(pptx::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
+            reinterpret_cast<bool (*)(layout::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
         stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
         if (!start_engine || !stop)
             throw refuse(path);
@@ -86,12 +86,12 @@ text_engine_loader::~text_engine_loader()
         state_->stop();
 }
 
-pptx::text_measurer text_engine_loader::measurer()
+layout::text_measurer text_engine_loader::measurer()
 {
-    pptx::text_measurer measure;
+    layout::text_measurer measure;
     std::shared_ptr<state> shared = state_;
     measure.break_points = [shared](const std::string& text) { return shared->get().break_points(text); };
-    measure.advance = [shared](const std::string& text, const pptx::font_face& face) {
+    measure.advance = [shared](const std::string& text, const layout::font_face& face) {
         return shared->get().advance(text, face);
     };
     return measure;

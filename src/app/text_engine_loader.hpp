@@ -19,7 +19,7 @@ public:
     text_engine_loader(const text_engine_loader&) = delete;
     text_engine_loader& operator=(const text_engine_loader&) = delete;
 
-    pptx::text_measurer measurer();
+    layout::text_measurer measurer();
 
 private:
     struct state;

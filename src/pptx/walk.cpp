@@ -1,4 +1,3 @@
-#include "frame_layout.hpp"
 #include "presentation.hpp"
 #include "run_text_codec.hpp"
 #include "xml_names.hpp"

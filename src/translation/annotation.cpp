@@ -25,15 +25,15 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
     auto_changesize(frame, context.measure);
 }
 
-void auto_changesize(const pptx::text_frame& frame, const pptx::text_measurer& measure)
+void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure)
 {
     // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
     // opens fitted only when the scale is written.
     std::optional<pptx::autofit_scale> scale;
     try {
         if (measure.advance && measure.break_points) {
-            if (const auto layout = pptx::describe_frame(frame))
-                scale = pptx::fit_frame(*layout, measure);
+            if (const auto layout = layout::describe_frame(frame))
+                scale = layout::fit_frame(*layout, measure);
         }
     } catch (...) {
         scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow

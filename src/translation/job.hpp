@@ -48,7 +48,7 @@ struct job_context
     legacy_converter convert_legacy;
     std::function<void(const std::string& utf8_path)> delete_file;
     std::reference_wrapper<std::ostream> console = std::cout;
-    pptx::text_measurer measure; // lays text out to fit each frame; without it frames get a bare autofit
+    layout::text_measurer measure; // lays text out to fit each frame; without it frames get a bare autofit
     bool change_form = false;    // set by every job start: the pass works on a converted copy it then deletes
 };
 
@@ -61,7 +61,7 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
 
 // Sets the frame to shrink text on overflow, with the font scale and line-spacing reduction its text needs to fit
 // when measure can lay it out (never for a table cell, whose row grows instead); never fails.
-void auto_changesize(const pptx::text_frame& frame, const pptx::text_measurer& measure);
+void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure);
 
 // The job start: converts a legacy presentation if needed, forms the output path and runs the pass. Gives the
 // runs that kept their text.

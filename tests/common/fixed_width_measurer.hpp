@@ -5,9 +5,9 @@
 namespace velmora::testing {
 
 // Every character half an em wide; a line may end after each run of blanks.
-inline pptx::text_measurer fixed_width_measurer()
+inline layout::text_measurer fixed_width_measurer()
 {
-    pptx::text_measurer measure;
+    layout::text_measurer measure;
     measure.break_points = [](const std::string& text) {
         std::vector<size_t> points;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -16,7 +16,7 @@ inline pptx::text_measurer fixed_width_measurer()
         }
         return points;
     };
-    measure.advance = [](const std::string& text, const pptx::font_face& font) {
+    measure.advance = [](const std::string& text, const layout::font_face& font) {
         double characters = 0;
         for (char c : text)
             characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;

@@ -57,9 +57,9 @@ TEST(powerpoint_figures, the_computed_scale_is_within_one_step_of_powerpoints)
         ASSERT_TRUE(frame) << row.file << " slide " << row.slide << " " << row.shape;
         const pugi::xml_node stored = frame->body.child("a:bodyPr").child("a:normAutofit");
         const int powerpoint = stored.attribute("fontScale").as_int(100000);
-        const auto layout = pptx::describe_frame(*frame);
+        const auto layout = layout::describe_frame(*frame);
         ASSERT_TRUE(layout) << row.file << " slide " << row.slide;
-        const pptx::autofit_scale computed = pptx::fit_frame(*layout, measure);
+        const pptx::autofit_scale computed = layout::fit_frame(*layout, measure);
         EXPECT_LE(std::abs(computed.font_scale - powerpoint), 7500)
             << row.file << " slide " << row.slide << " " << row.shape << ": PowerPoint " << powerpoint << "/"
             << stored.attribute("lnSpcReduction").as_int() << ", computed " << computed.font_scale << "/"

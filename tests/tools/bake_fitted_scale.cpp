@@ -12,6 +12,7 @@
 namespace {
 
 using namespace velmora::pptx;
+using namespace velmora::layout;
 
 pugi::xml_node properties_of(pugi::xml_node node, const char* name)
 {

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmora::pptx {
+namespace velmora::layout {
+
+using namespace pptx;
 namespace {
 
 constexpr double emu_per_point = 12700;
@@ -337,4 +339,4 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     return layout;
 }
 
-} // namespace velmora::pptx
+} // namespace velmora::layout

@@ -46,7 +46,7 @@ public:
         return points;
     }
 
-    double advance(const std::string& text, const pptx::font_face& face)
+    double advance(const std::string& text, const layout::font_face& face)
     {
         measured_font& font = font_for(face);
         auto found = font.advances.find(text);
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    measured_font& font_for(const pptx::font_face& face)
+    measured_font& font_for(const layout::font_face& face)
     {
         auto key = std::make_tuple(face.family, face.bold, face.italic, face.caps);
         auto found = fonts_.find(key);
@@ -90,12 +90,12 @@ bool has_usable_font()
     return !QFontInfo(QFont()).family().isEmpty();
 }
 
-pptx::text_measurer qt_text_measurer()
+layout::text_measurer qt_text_measurer()
 {
     auto shared = std::make_shared<engine>();
-    pptx::text_measurer measure;
+    layout::text_measurer measure;
     measure.break_points = [shared](const std::string& text) { return shared->break_points(text); };
-    measure.advance = [shared](const std::string& text, const pptx::font_face& face) {
+    measure.advance = [shared](const std::string& text, const layout::font_face& face) {
         return shared->advance(text, face);
     };
     return measure;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::pptx {
+namespace velmora::layout {
 
 // A run's font as the layout needs it; size in points.
 struct font_face
@@ -58,7 +58,7 @@ struct frame_layout
 // The layout of a shape's own text frame, its properties resolved through the shape, its placeholder on the
 // layout and the master, the master's text styles, the presentation's default text style and the theme's fonts.
 // Nothing for a table cell, vertical text, several columns, or a frame whose size cannot be found.
-std::optional<frame_layout> describe_frame(const text_frame& frame);
+std::optional<frame_layout> describe_frame(const pptx::text_frame& frame);
 
 // Measures text as the home application sets it; the program supplies it from a text engine. Empty functions
 // mean no engine: frames then get a bare shrink-on-overflow.
@@ -72,6 +72,6 @@ struct text_measurer
 
 // The largest font scale (100 % down to 25 % in steps of 2.5 %) that, with the smallest line-spacing reduction
 // (0, 10 or 20 %) that suffices, lets the text fit the frame's height; the smallest when none does.
-autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure);
+pptx::autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure);
 
-} // namespace velmora::pptx
+} // namespace velmora::layout

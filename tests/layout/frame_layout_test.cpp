@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velmora::pptx {
+namespace velmora::layout {
 namespace {
+
+using namespace pptx;
 
 using velmora::testing::fixed_width_measurer;
 
@@ -233,4 +235,4 @@ TEST_F(inheritance_test, the_box_insets_and_bullets_are_inherited_and_odd_frames
 }
 
 } // namespace
-} // namespace velmora::pptx
+} // namespace velmora::layout

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velmora::pptx {
+namespace velmora::layout {
+
+using namespace pptx;
 namespace {
 
 // A piece of text between two line-break opportunities, at full size.
@@ -185,4 +187,4 @@ autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure
     return {25000, 20000};
 }
 
-} // namespace velmora::pptx
+} // namespace velmora::layout

@@ -9,7 +9,7 @@ namespace velmora {
 
 // Qt's text engine as the layout's measurer: line-break opportunities by Unicode's rules, advances from the
 // system's fonts (with Qt's fallback for scripts a typeface lacks). Needs a QGuiApplication while it is used.
-pptx::text_measurer qt_text_measurer();
+layout::text_measurer qt_text_measurer();
 
 // Whether the system has a font to measure with: without one every advance would be a guess, and the frames get a
 // bare shrink-on-overflow instead. Needs a QGuiApplication.
