@@ -39,10 +39,6 @@ public:
 private:
     int saved_;
 };
-#else
-struct stderr_silenced
-{
-};
 #endif
 
 int application_argc = 1;
@@ -54,7 +50,9 @@ std::unique_ptr<QGuiApplication> application;
 
 extern "C" bool velmora_start_text_engine(velmora::layout::text_measurer* measure)
 {
+#ifndef _WIN32
     const stderr_silenced quiet;
+#endif
     if (!QGuiApplication::instance())
         application = std::make_unique<QGuiApplication>(application_argc, application_argv);
     if (!velmora::has_usable_font())

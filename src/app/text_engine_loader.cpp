@@ -33,7 +33,7 @@ struct text_engine_loader::state
                     on_failure(error.what());
             }
         }
-        if (!engine.advance || !engine.break_points)
+        if (!engine.metrics || !engine.break_points)
             throw std::runtime_error("no text engine"); // untranslated: the fit catches it and leaves a bare autofit
         return engine;
     }
@@ -91,8 +91,8 @@ layout::text_measurer text_engine_loader::measurer()
     layout::text_measurer measure;
     std::shared_ptr<state> shared = state_;
     measure.break_points = [shared](const std::string& text) { return shared->get().break_points(text); };
-    measure.advance = [shared](const std::string& text, const layout::font_face& face) {
-        return shared->get().advance(text, face);
+    measure.metrics = [shared](const std::string& text, const layout::font_face& face) {
+        return shared->get().metrics(text, face);
     };
     return measure;
 }

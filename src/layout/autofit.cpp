@@ -1,27 +1,41 @@
-// The fit of a frame's text: every word is measured once at full size; trying a scale then costs arithmetic.
+// The fit of a frame's text: every piece of text between two line-break opportunities is measured once at full
+// size; trying a scale then costs arithmetic, and stops at the first line that passes the bottom of the frame.
 #include "frame_layout.hpp"
+
+#include "utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::layout {
 
 using namespace pptx;
+
 namespace {
 
-// A piece of text between two line-break opportunities, at full size.
-struct measured_word
+// A piece of a paragraph's text between two line-break opportunities, or a tab alone, at full size.
+struct measured_piece
 {
     double width = 0;   // with its trailing blanks
     double visible = 0; // without them: blanks at a line's end take no room
-    double size = 0;    // its largest font size
+    double height = 0;  // the tallest line height of its fonts
+    bool tab = false;
+    bool glued = false; // no line may end before it: a tab stays with what precedes it
+    // Where it stands in its segment, for breaking it between characters when it is wider than a line.
+    size_t start = 0;
+    size_t end = 0;
+    std::vector<double> characters; // each character's advance, measured the first time it must be broken
 };
 
 // The text between two line breaks of a paragraph.
 struct measured_segment
 {
-    std::vector<measured_word> words;
-    double empty_size = 0; // the size of a line without words
+    std::string text;
+    std::vector<size_t> span_starts; // byte offset of each span's text in text
+    std::vector<const text_span*> spans;
+    std::vector<measured_piece> pieces;
+    double empty_height = 0; // the height of a line without text
 };
 
 struct measured_paragraph
@@ -36,47 +50,80 @@ bool is_blank_byte(char c)
     return c == ' ' || c == '\t';
 }
 
-measured_segment measure_segment(const std::vector<const text_span*>& spans, double empty_size,
+// The metrics of segment.text[from, to), each part in its span's font; span is the first span that may hold it and
+// moves on with the text, so a paragraph costs linear time in its spans and pieces.
+text_metrics measure_range(const measured_segment& segment, size_t from, size_t to, size_t& span,
+                           const text_measurer& measure)
+{
+    text_metrics total;
+    while (span + 1 < segment.spans.size() && segment.span_starts[span + 1] <= from)
+        ++span;
+    for (size_t i = span; i < segment.spans.size() && segment.span_starts[i] < to; ++i) {
+        const size_t span_end = segment.span_starts[i] + segment.spans[i]->text.size();
+        const size_t start = std::max(from, segment.span_starts[i]);
+        const size_t end = std::min(to, span_end);
+        if (start >= end)
+            continue;
+        const text_metrics part = measure.metrics(segment.text.substr(start, end - start), segment.spans[i]->font);
+        total.advance += part.advance;
+        total.height = std::max(total.height, part.height);
+    }
+    return total;
+}
+
+void add_piece(measured_segment& segment, size_t from, size_t to, bool glued, size_t& span,
+               const text_measurer& measure)
+{
+    measured_piece piece;
+    piece.start = from;
+    piece.end = to;
+    piece.glued = glued;
+    piece.tab = to == from + 1 && segment.text[from] == '\t';
+    const text_metrics metrics = measure_range(segment, from, to, span, measure);
+    piece.height = metrics.height;
+    if (!piece.tab) {
+        piece.width = metrics.advance;
+        size_t visible_end = to;
+        while (visible_end > from && is_blank_byte(segment.text[visible_end - 1]))
+            --visible_end;
+        size_t blank_span = span;
+        piece.visible = visible_end == to ? piece.width
+                                          : piece.width - measure_range(segment, visible_end, to, blank_span,
+                                                                        measure).advance;
+    }
+    segment.pieces.push_back(std::move(piece));
+}
+
+measured_segment measure_segment(const std::vector<const text_span*>& spans, const font_face& empty_font,
                                  const text_measurer& measure)
 {
     measured_segment segment;
-    segment.empty_size = empty_size;
-    std::string text;
-    std::vector<size_t> starts;
+    segment.spans = spans;
     for (const text_span* span : spans) {
-        starts.push_back(text.size());
-        text += span->text;
+        segment.span_starts.push_back(segment.text.size());
+        segment.text += span->text;
     }
-    if (text.empty())
+    segment.empty_height = measure.metrics("", empty_font).height;
+    if (segment.text.empty())
         return segment;
-    std::vector<size_t> cuts = measure.break_points(text);
-    cuts.push_back(text.size());
+    std::vector<size_t> cuts = measure.break_points(segment.text);
+    cuts.push_back(segment.text.size());
     std::sort(cuts.begin(), cuts.end());
-    // The advance of text[from, to), each part in its span's font.
-    const auto advance = [&](size_t from, size_t to, double* largest) {
-        double width = 0;
-        for (size_t i = 0; i < spans.size(); ++i) {
-            const size_t start = std::max(from, starts[i]);
-            const size_t end = std::min(to, starts[i] + spans[i]->text.size());
-            if (start >= end)
-                continue;
-            width += measure.advance(text.substr(start, end - start), spans[i]->font);
-            if (largest)
-                *largest = std::max(*largest, spans[i]->font.size);
-        }
-        return width;
-    };
     size_t from = 0;
+    size_t span = 0;
     for (size_t cut : cuts) {
-        if (cut <= from || cut > text.size())
+        if (cut <= from || cut > segment.text.size())
             continue;
-        measured_word word;
-        word.width = advance(from, cut, &word.size);
-        size_t visible_end = cut;
-        while (visible_end > from && is_blank_byte(text[visible_end - 1]))
-            --visible_end;
-        word.visible = visible_end == cut ? word.width : word.width - advance(visible_end, cut, nullptr);
-        segment.words.push_back(word);
+        // A tab is a piece of its own, its width found on the line: no line ends before it, one may after it.
+        for (size_t tab = segment.text.find('\t', from); tab != std::string::npos && tab < cut;
+             tab = segment.text.find('\t', from)) {
+            if (tab > from)
+                add_piece(segment, from, tab, false, span, measure);
+            add_piece(segment, tab, tab + 1, tab > from, span, measure);
+            from = tab + 1;
+        }
+        if (cut > from)
+            add_piece(segment, from, cut, false, span, measure);
         from = cut;
     }
     return segment;
@@ -89,102 +136,250 @@ measured_paragraph measure_paragraph(const paragraph_layout& layout, const text_
     std::vector<const text_span*> pending;
     for (const text_span& span : layout.spans) {
         if (span.text == "\n") {
-            paragraph.segments.push_back(measure_segment(pending, span.font.size, measure));
+            paragraph.segments.push_back(measure_segment(pending, span.font, measure));
             pending.clear();
         } else if (!span.text.empty()) {
             pending.push_back(&span);
         }
     }
-    paragraph.segments.push_back(measure_segment(pending, layout.end_font.size, measure));
+    paragraph.segments.push_back(measure_segment(pending, layout.end_font, measure));
     if (!layout.bullet.empty())
-        paragraph.bullet_width = measure.advance(layout.bullet + " ", layout.bullet_font);
+        paragraph.bullet_width = measure.metrics(layout.bullet + " ", layout.bullet_font).advance;
     return paragraph;
 }
 
-double spacing_height(const spacing& space, double size, double scale, double reduction)
+// Each character's advance in a piece, measured once.
+const std::vector<double>& characters_of(measured_segment& segment, measured_piece& piece, const text_measurer& measure)
 {
-    if (space.in_points)
-        return space.value;
-    return std::max(0.0, space.value - reduction) * 1.2 * size * scale;
+    if (piece.characters.empty()) {
+        size_t span = 0;
+        for (size_t at = piece.start; at < piece.end;) {
+            uint32_t code = 0;
+            size_t length = utf8_sequence(segment.text, at, &code);
+            if (length == 0)
+                length = 1;
+            length = std::min(length, piece.end - at);
+            piece.characters.push_back(measure_range(segment, at, at + length, span, measure).advance);
+            at += length;
+        }
+    }
+    return piece.characters;
 }
 
-// Whether the text fits the frame with its font sizes times scale and its line spacing less reduction.
-bool fits(const frame_layout& frame, const std::vector<measured_paragraph>& measured, double scale, double reduction)
+// The height a frame's text takes at a scale and line-spacing reduction, counted line by line; counting stops once
+// it passes limit, so a frame far too small for its text costs no more than one that fits.
+class height_counter
 {
-    double height = 0;
-    for (size_t p = 0; p < measured.size(); ++p) {
-        const paragraph_layout& layout = *measured[p].layout;
-        const double bullet = measured[p].bullet_width * scale;
-        const double first_start = layout.bullet.empty()
-                                       ? layout.margin + layout.indent
-                                       : std::max(layout.margin, layout.margin + layout.indent + bullet);
-        std::vector<double> line_sizes;
-        bool first_line = true;
-        for (const measured_segment& segment : measured[p].segments) {
-            if (segment.words.empty()) {
-                line_sizes.push_back(segment.empty_size);
-                first_line = false;
+public:
+    height_counter(double scale, double reduction, double limit) : scale_(scale), reduction_(reduction), limit_(limit)
+    {
+    }
+
+    bool over() const { return height_ > limit_; }
+    double height() const { return height_; }
+
+    // A line whose tallest font is line_height (at full size).
+    void add_line(const paragraph_layout& layout, double line_height)
+    {
+        const spacing& line = layout.line_spacing;
+        // Exact spacing scales with the font, as the text it spaces does; a share of single spacing also gives up
+        // the reduction.
+        height_ += line.in_points ? line.value * scale_
+                                  : line_height * scale_ * std::max(0.0, line.value - reduction_);
+    }
+
+    void add_space(const spacing& space, double line_height)
+    {
+        height_ += space.in_points ? space.value * scale_ : space.value * line_height * scale_;
+    }
+
+private:
+    double scale_;
+    double reduction_;
+    double limit_;
+    double height_ = 0;
+};
+
+// Where the next tab stop after x stands (both from the text rectangle's left edge), and its alignment.
+tab_stop next_tab(const paragraph_layout& layout, double x)
+{
+    for (const tab_stop& stop : layout.tabs) {
+        if (stop.position > x + 1e-9)
+            return stop;
+    }
+    const double step = layout.default_tab;
+    return {(std::floor(x / step + 1e-9) + 1) * step, 'l'};
+}
+
+// Lays a paragraph out line by line into count.
+void lay_out(const frame_layout& frame, measured_paragraph& paragraph, const text_measurer& measure, double scale,
+             height_counter& count)
+{
+    const paragraph_layout& layout = *paragraph.layout;
+    const double bullet = paragraph.bullet_width * scale;
+    const double first_start = layout.bullet.empty() ? layout.margin + layout.indent
+                                                     : std::max(layout.margin, layout.margin + layout.indent + bullet);
+    const double line_end = frame.width - layout.right_margin;
+    bool first_line = true;
+    for (measured_segment& segment : paragraph.segments) {
+        if (segment.pieces.empty()) {
+            count.add_line(layout, segment.empty_height);
+            first_line = false;
+            if (count.over())
+                return;
+            continue;
+        }
+        double start = first_line ? first_start : layout.margin;
+        double x = 0; // from start
+        double line_height = 0;
+        const auto end_line = [&] {
+            count.add_line(layout, line_height);
+            start = layout.margin;
+            x = 0;
+            line_height = 0;
+            first_line = false;
+        };
+        for (size_t i = 0; i < segment.pieces.size() && !count.over(); ++i) {
+            measured_piece& piece = segment.pieces[i];
+            double width = piece.width * scale;
+            double visible = piece.visible * scale;
+            if (piece.tab) {
+                const tab_stop stop = next_tab(layout, start + x);
+                // The text after a right or centred stop ends there or centres on it.
+                const double following =
+                    i + 1 < segment.pieces.size() && !segment.pieces[i + 1].tab ? segment.pieces[i + 1].visible * scale
+                                                                                : 0;
+                const double shift = stop.alignment == 'r' || stop.alignment == 'd' ? following
+                                     : stop.alignment == 'c'                       ? following / 2
+                                                                                   : 0;
+                width = visible = std::max(0.0, stop.position - shift - (start + x));
+            }
+            const double room = line_end - start;
+            if (frame.wrap && x > 0 && !piece.glued && x + visible > room)
+                end_line();
+            if (frame.wrap && x == 0 && visible > room && !piece.tab) {
+                // A word longer than the line breaks between whole characters, at least one on each line.
+                const std::vector<double>& characters = characters_of(segment, piece, measure);
+                for (size_t c = 0; c < characters.size() && !count.over(); ++c) {
+                    const double advance = characters[c] * scale;
+                    if (x > 0 && x + advance > line_end - start) {
+                        line_height = std::max(line_height, piece.height);
+                        end_line();
+                    }
+                    x += advance;
+                }
+                line_height = std::max(line_height, piece.height);
                 continue;
             }
-            double room = frame.width - (first_line ? first_start : layout.margin);
-            double x = 0;
-            double size = 0;
-            for (const measured_word& word : segment.words) {
-                const double width = word.width * scale;
-                const double visible = word.visible * scale;
-                if (frame.wrap && x > 0 && x + visible > room) {
-                    line_sizes.push_back(size);
-                    room = frame.width - layout.margin;
-                    x = 0;
-                    size = 0;
-                }
-                if (frame.wrap && x == 0 && visible > room && room > 0) {
-                    // A word longer than the line breaks between its characters.
-                    const double whole_lines = std::ceil(visible / room) - 1;
-                    line_sizes.insert(line_sizes.end(), static_cast<size_t>(whole_lines), word.size);
-                    room = frame.width - layout.margin;
-                    x = visible - whole_lines * room + (width - visible);
-                } else {
-                    if (!frame.wrap && x + visible > room)
-                        return false;
-                    x += width;
-                }
-                size = std::max(size, word.size);
-            }
-            line_sizes.push_back(size);
-            first_line = false;
+            x += width;
+            line_height = std::max(line_height, piece.height);
         }
-        for (double size : line_sizes)
-            height += spacing_height(layout.line_spacing, size, scale, reduction);
-        if (p > 0)
-            height += spacing_height(layout.before, line_sizes.front(), scale, 0);
-        if (p + 1 < measured.size())
-            height += spacing_height(layout.after, line_sizes.back(), scale, 0);
-        if (height > frame.height)
-            return false;
+        if (count.over())
+            return;
+        count.add_line(layout, line_height);
+        first_line = false;
+        if (count.over())
+            return;
     }
-    return height <= frame.height;
+}
+
+// Whether a line of the text, laid out without wrapping, is wider than the frame.
+bool too_wide(const frame_layout& frame, const std::vector<measured_paragraph>& measured, double scale)
+{
+    for (const measured_paragraph& paragraph : measured) {
+        const paragraph_layout& layout = *paragraph.layout;
+        for (const measured_segment& segment : paragraph.segments) {
+            double x = layout.margin + (&segment == &paragraph.segments.front() ? layout.indent : 0);
+            for (const measured_piece& piece : segment.pieces)
+                x += piece.tab ? 0 : piece.width * scale;
+            if (!segment.pieces.empty() && x - (segment.pieces.back().width - segment.pieces.back().visible) * scale >
+                                               frame.width - layout.right_margin)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The height the text takes at the scale and reduction, or a height past limit once it is sure to pass it.
+double text_height(const frame_layout& frame, std::vector<measured_paragraph>& measured, const text_measurer& measure,
+                   double scale, double reduction, double limit)
+{
+    height_counter count(scale, reduction, limit);
+    for (size_t p = 0; p < measured.size() && !count.over(); ++p) {
+        const paragraph_layout& layout = *measured[p].layout;
+        const auto first_height = [&] {
+            const measured_segment& first = measured[p].segments.front();
+            return first.pieces.empty() ? first.empty_height : first.pieces.front().height;
+        };
+        if (p > 0)
+            count.add_space(layout.before, first_height());
+        lay_out(frame, measured[p], measure, scale, count);
+        if (p + 1 < measured.size()) {
+            const measured_segment& last = measured[p].segments.back();
+            count.add_space(layout.after, last.pieces.empty() ? last.empty_height : last.pieces.back().height);
+        }
+    }
+    return count.height();
+}
+
+bool fits(const frame_layout& frame, double room, std::vector<measured_paragraph>& measured,
+          const text_measurer& measure, double scale, double reduction)
+{
+    if (!frame.wrap && too_wide(frame, measured, scale))
+        return false;
+    return text_height(frame, measured, measure, scale, reduction, room) <= room;
+}
+
+std::vector<measured_paragraph> measure_frame(const frame_layout& layout, const text_measurer& measure)
+{
+    std::vector<measured_paragraph> measured;
+    measured.reserve(layout.paragraphs.size());
+    for (const paragraph_layout& paragraph : layout.paragraphs)
+        measured.push_back(measure_paragraph(paragraph, measure));
+    return measured;
+}
+
+// The fit of the text into room points of height.
+autofit_scale fit_into(const frame_layout& layout, double room, const text_measurer& measure)
+{
+    std::vector<measured_paragraph> measured = measure_frame(layout, measure);
+    // PowerPoint's order, as the frames it shrank show it: a tenth less line spacing at full size; then the font
+    // alone down to 92.5 %; from there each scale with no line-spacing reduction, then 10 %, then 20 %, before
+    // the next smaller scale.
+    for (int scale = 100000; scale >= 25000; scale -= 2500) {
+        for (int reduction : {0, 10000, 20000}) {
+            const bool tried = scale <= 92500 || reduction == 0 || (scale == 100000 && reduction == 10000);
+            if (!tried)
+                continue;
+            if (fits(layout, room, measured, measure, scale / 100000.0, reduction / 100000.0))
+                return {scale, reduction};
+        }
+    }
+    return {25000, 20000};
 }
 
 } // namespace
 
 autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure)
 {
-    std::vector<measured_paragraph> measured;
-    measured.reserve(layout.paragraphs.size());
-    for (const paragraph_layout& paragraph : layout.paragraphs)
-        measured.push_back(measure_paragraph(paragraph, measure));
-    // At one scale, less line spacing never needs more room: the largest scale that fits at all is the largest
-    // that fits with the most reduction, and then the least reduction that suffices is taken.
-    for (int scale = 100000; scale >= 25000; scale -= 2500) {
-        if (!fits(layout, measured, scale / 100000.0, 0.2))
-            continue;
-        for (int reduction : {0, 10000})
-            if (fits(layout, measured, scale / 100000.0, reduction / 100000.0))
-                return {scale, reduction};
-        return {scale, 20000};
+    return fit_into(layout, layout.height, measure);
+}
+
+autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, const text_measurer& measure)
+{
+    double room = copy.height;
+    if (original && original->shown.kind != shown_fit::none) {
+        // PowerPoint showed the original fitting: where the model finds it too tall, the model is off by that much,
+        // and the copy gets the room the original takes in the model.
+        const autofit_scale at = original->shown.kind == shown_fit::shrunk ? original->shown.scale : autofit_scale{};
+        std::vector<measured_paragraph> measured = measure_frame(*original, measure);
+        const double limit = std::max(copy.height, 1.0) * 100;
+        const double needed =
+            text_height(*original, measured, measure, at.font_scale / 100000.0, at.line_reduction / 100000.0, limit);
+        if (needed > room && needed <= limit)
+            room = needed;
     }
-    return {25000, 20000};
+    return fit_into(copy, room, measure);
 }
 
 } // namespace velmora::layout

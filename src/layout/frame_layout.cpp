@@ -1,28 +1,46 @@
 #include "frame_layout.hpp"
+#include "shape_geometry.hpp"
 #include "xml_names.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace velmora::layout {
 
 using namespace pptx;
+
 namespace {
 
 constexpr double emu_per_point = 12700;
+// The format's own bounds, so that no value from a file can overflow what is computed from it: a coordinate
+// (ST_Coordinate32, about 2.1e9 EMU), a font size (1 to 4,000 pt), spacing in points (0 to 1,584 pt) and as a
+// share (0 to 13,200 %).
+constexpr double largest_coordinate = 2147483647;
+constexpr double smallest_size = 1;
+constexpr double largest_size = 4000;
 
+// A number of the file's, or fallback when there is none or it is not a finite number.
 double number_of(pugi::xml_attribute attribute, double fallback)
 {
     if (!attribute)
         return fallback;
     char* end = nullptr;
     const double value = std::strtod(attribute.value(), &end);
-    return end == attribute.value() ? fallback : value;
+    return end == attribute.value() || !std::isfinite(value) ? fallback : value;
 }
 
 double attribute_number(pugi::xml_node node, const char* name, double fallback)
 {
     return number_of(node.attribute(name), fallback);
+}
+
+// A length in EMU given as points, held within the format's coordinates.
+double points_of(double emu)
+{
+    return std::clamp(emu, -largest_coordinate, largest_coordinate) / emu_per_point;
 }
 
 bool is_true(pugi::xml_attribute attribute)
@@ -91,14 +109,37 @@ pugi::xml_node list_style_of(pugi::xml_node shape)
 // "lvl1pPr" .. "lvl9pPr" of a list style or text style.
 pugi::xml_node level_of(pugi::xml_node style, int level)
 {
-    const std::string name = "lvl" + std::to_string(level + 1) + "pPr";
-    return child_element(style, ns::dml, name.c_str());
+    static const char* const names[] = {"lvl1pPr", "lvl2pPr", "lvl3pPr", "lvl4pPr", "lvl5pPr",
+                                        "lvl6pPr", "lvl7pPr", "lvl8pPr", "lvl9pPr"};
+    return child_element(style, ns::dml, names[level]);
 }
+
+// One of the theme's two font collections: the headings' (major) or the body's (minor).
+struct theme_font_collection
+{
+    std::string latin, east_asian, complex;
+    std::shared_ptr<const std::map<std::string, std::string>> scripts; // "Hans" -> "宋体", ...
+};
 
 struct theme_fonts
 {
-    std::string major_latin, minor_latin, major_east_asian, minor_east_asian;
+    theme_font_collection major, minor;
 };
+
+theme_font_collection collection_of(pugi::xml_node fonts)
+{
+    theme_font_collection collection;
+    collection.latin = child_element(fonts, ns::dml, "latin").attribute("typeface").value();
+    collection.east_asian = child_element(fonts, ns::dml, "ea").attribute("typeface").value();
+    collection.complex = child_element(fonts, ns::dml, "cs").attribute("typeface").value();
+    auto scripts = std::make_shared<std::map<std::string, std::string>>();
+    for (pugi::xml_node font : fonts.children()) {
+        if (is_element(font, ns::dml, "font") && *font.attribute("typeface").value())
+            scripts->emplace(font.attribute("script").value(), font.attribute("typeface").value());
+    }
+    collection.scripts = std::move(scripts);
+    return collection;
+}
 
 theme_fonts fonts_of(const xml_part* theme)
 {
@@ -107,16 +148,54 @@ theme_fonts fonts_of(const xml_part* theme)
         return fonts;
     pugi::xml_node elements = child_element(theme->doc.document_element(), ns::dml, "themeElements");
     pugi::xml_node scheme = child_element(elements, ns::dml, "fontScheme");
-    const auto typeface = [&](const char* which, const char* script) {
-        return std::string(
-            child_element(child_element(scheme, ns::dml, which), ns::dml, script).attribute("typeface").value());
-    };
-    fonts.major_latin = typeface("majorFont", "latin");
-    fonts.minor_latin = typeface("minorFont", "latin");
-    fonts.major_east_asian = typeface("majorFont", "ea");
-    fonts.minor_east_asian = typeface("minorFont", "ea");
+    fonts.major = collection_of(child_element(scheme, ns::dml, "majorFont"));
+    fonts.minor = collection_of(child_element(scheme, ns::dml, "minorFont"));
     return fonts;
 }
+
+// The properties a run's font can take, each as the nearest source says.
+struct font_settings
+{
+    std::optional<double> size;
+    std::optional<bool> bold, italic;
+    std::optional<std::string> caps, latin, east_asian, complex, symbol, language;
+
+    // Takes from source what is still unset.
+    void take(pugi::xml_node source)
+    {
+        if (!source)
+            return;
+        if (!size && source.attribute("sz"))
+            size = std::clamp(attribute_number(source, "sz", 1800) / 100, smallest_size, largest_size);
+        if (!bold && source.attribute("b"))
+            bold = is_true(source.attribute("b"));
+        if (!italic && source.attribute("i"))
+            italic = is_true(source.attribute("i"));
+        if (!caps && source.attribute("cap")) {
+            const std::string cap = source.attribute("cap").value();
+            caps = cap == "none" ? "" : cap;
+        }
+        const auto typeface = [&source](std::optional<std::string>& into, const char* local) {
+            if (into)
+                return;
+            const char* name = child_element(source, ns::dml, local).attribute("typeface").value();
+            if (*name)
+                into = name;
+        };
+        typeface(latin, "latin");
+        typeface(east_asian, "ea");
+        typeface(complex, "cs");
+        typeface(symbol, "sym");
+        if (!language) {
+            const char* lang = source.attribute("lang").value();
+            const char* alternative = source.attribute("altLang").value();
+            if (*lang)
+                language = lang;
+            else if (*alternative)
+                language = alternative;
+        }
+    }
+};
 
 // Everything a frame inherits from, most specific first.
 struct style_chain
@@ -127,79 +206,97 @@ struct style_chain
     pugi::xml_node master_text_style; // the master's titleStyle or bodyStyle, for placeholders
     pugi::xml_node default_text_style;
     theme_fonts fonts;
-    std::string fallback_typeface; // the shape's p:style font reference
+    bool headings = false; // a title: the theme's major fonts stand in where nothing names one
 
-    // The level's paragraph properties along the chain, the paragraph's own first.
-    std::vector<pugi::xml_node> levels(pugi::xml_node paragraph_properties, int level) const
+    // The level's paragraph properties along the chain below the paragraph's own, found once per level: every
+    // paragraph of the frame at that level shares them.
+    const std::vector<pugi::xml_node>& inherited_levels(int level) const
     {
-        std::vector<pugi::xml_node> nodes;
-        for (pugi::xml_node node : {paragraph_properties, level_of(shape_list_style, level),
-                                    level_of(layout_list_style, level), level_of(master_list_style, level),
-                                    level_of(master_text_style, level), level_of(default_text_style, level)}) {
-            if (node)
-                nodes.push_back(node);
-        }
-        return nodes;
-    }
-
-    std::string typeface(const std::string& name) const
-    {
-        if (name == "+mj-lt")
-            return fonts.major_latin;
-        if (name == "+mn-lt")
-            return fonts.minor_latin;
-        if (name == "+mj-ea")
-            return fonts.major_east_asian.empty() ? fonts.major_latin : fonts.major_east_asian;
-        if (name == "+mn-ea")
-            return fonts.minor_east_asian.empty() ? fonts.minor_latin : fonts.minor_east_asian;
-        return name;
-    }
-};
-
-// A run's font: its own properties, then the level's defRPr along the chain, then 18 pt in the theme's body font.
-font_face font_of(pugi::xml_node run_properties, const std::vector<pugi::xml_node>& levels, const style_chain& chain)
-{
-    std::vector<pugi::xml_node> sources;
-    if (run_properties)
-        sources.push_back(run_properties);
-    for (pugi::xml_node level : levels) {
-        if (pugi::xml_node defaults = child_element(level, ns::dml, "defRPr"))
-            sources.push_back(defaults);
-    }
-    font_face font;
-    bool sized = false, bold = false, italic = false, named = false, capitals = false;
-    for (pugi::xml_node source : sources) {
-        if (!sized && source.attribute("sz")) {
-            font.size = attribute_number(source, "sz", 1800) / 100;
-            sized = true;
-        }
-        if (!bold && source.attribute("b")) {
-            font.bold = is_true(source.attribute("b"));
-            bold = true;
-        }
-        if (!italic && source.attribute("i")) {
-            font.italic = is_true(source.attribute("i"));
-            italic = true;
-        }
-        if (!capitals && source.attribute("cap")) {
-            const std::string cap = source.attribute("cap").value();
-            font.caps = cap == "none" ? "" : cap;
-            capitals = true;
-        }
-        if (!named) {
-            const std::string typeface = child_element(source, ns::dml, "latin").attribute("typeface").value();
-            if (!typeface.empty()) {
-                font.family = chain.typeface(typeface);
-                named = true;
+        auto& found = levels_[static_cast<size_t>(level)];
+        if (!found) {
+            found.emplace();
+            for (pugi::xml_node node : {level_of(shape_list_style, level), level_of(layout_list_style, level),
+                                        level_of(master_list_style, level), level_of(master_text_style, level),
+                                        level_of(default_text_style, level)}) {
+                if (node)
+                    found->push_back(node);
             }
         }
+        return *found;
     }
-    if (font.family.empty())
-        font.family = chain.typeface(chain.fallback_typeface.empty() ? "+mn-lt" : chain.fallback_typeface);
-    return font;
+
+    // The font settings the level's defaults give, found once per level.
+    const font_settings& level_font(int level) const
+    {
+        auto& found = level_fonts_[static_cast<size_t>(level)];
+        if (!found) {
+            found.emplace();
+            for (pugi::xml_node node : inherited_levels(level))
+                found->take(child_element(node, ns::dml, "defRPr"));
+        }
+        return *found;
+    }
+
+    // A typeface as a run names it, with the theme's names ("+mj-lt", "+mn-ea", ...) resolved.
+    std::string typeface(const std::string& name) const
+    {
+        if (name.size() == 6 && name[0] == '+' && name[3] == '-') {
+            const theme_font_collection& collection = name.compare(1, 2, "mj") == 0 ? fonts.major : fonts.minor;
+            const std::string script = name.substr(4);
+            return script == "lt" ? collection.latin : script == "ea" ? collection.east_asian : collection.complex;
+        }
+        return name;
+    }
+
+    font_face font(const font_settings& settings) const
+    {
+        const theme_font_collection& theme = headings ? fonts.major : fonts.minor;
+        font_face face;
+        face.size = settings.size.value_or(18);
+        face.bold = settings.bold.value_or(false);
+        face.italic = settings.italic.value_or(false);
+        face.caps = settings.caps.value_or("");
+        face.family = settings.latin ? typeface(*settings.latin) : theme.latin;
+        face.east_asian = settings.east_asian ? typeface(*settings.east_asian) : theme.east_asian;
+        face.complex = settings.complex ? typeface(*settings.complex) : theme.complex;
+        face.symbol = settings.symbol ? typeface(*settings.symbol) : "";
+        face.script_fonts = theme.scripts;
+        face.language = settings.language.value_or("");
+        return face;
+    }
+
+private:
+    mutable std::array<std::optional<std::vector<pugi::xml_node>>, 9> levels_;
+    mutable std::array<std::optional<font_settings>, 9> level_fonts_;
+};
+
+// A run's font: its own properties, then the paragraph's defaults, then the level's along the chain, then 18 pt
+// in the theme's fonts.
+font_face font_of(pugi::xml_node run_properties, pugi::xml_node paragraph_defaults, int level,
+                  const style_chain& chain)
+{
+    font_settings settings;
+    settings.take(run_properties);
+    settings.take(paragraph_defaults);
+    const font_settings& inherited = chain.level_font(level);
+    // What neither the run nor the paragraph says comes from the level, resolved once for all its paragraphs.
+    const auto fill = [](auto& value, const auto& from) {
+        if (!value)
+            value = from;
+    };
+    fill(settings.size, inherited.size);
+    fill(settings.bold, inherited.bold);
+    fill(settings.italic, inherited.italic);
+    fill(settings.caps, inherited.caps);
+    fill(settings.latin, inherited.latin);
+    fill(settings.east_asian, inherited.east_asian);
+    fill(settings.complex, inherited.complex);
+    fill(settings.symbol, inherited.symbol);
+    fill(settings.language, inherited.language);
+    return chain.font(settings);
 }
 
-// The first of the level's properties along the chain that sets child local.
+// The first of the properties along levels that sets child local.
 pugi::xml_node first_child_along(const std::vector<pugi::xml_node>& levels, const char* local)
 {
     for (pugi::xml_node level : levels) {
@@ -221,33 +318,63 @@ double first_attribute_along(const std::vector<pugi::xml_node>& levels, const ch
 spacing spacing_of(pugi::xml_node node, spacing fallback)
 {
     if (pugi::xml_node percent = child_element(node, ns::dml, "spcPct"))
-        return {false, attribute_number(percent, "val", 100000) / 100000};
+        return {false, std::clamp(attribute_number(percent, "val", 100000), 0.0, 13200000.0) / 100000};
     if (pugi::xml_node points = child_element(node, ns::dml, "spcPts"))
-        return {true, attribute_number(points, "val", 0) / 100};
+        return {true, std::clamp(attribute_number(points, "val", 0), 0.0, 158400.0) / 100};
     return fallback;
+}
+
+std::vector<tab_stop> tabs_of(pugi::xml_node list)
+{
+    std::vector<tab_stop> tabs;
+    for (pugi::xml_node tab : list.children()) {
+        if (!is_element(tab, ns::dml, "tab"))
+            continue;
+        const char* alignment = tab.attribute("algn").value();
+        tabs.push_back({points_of(attribute_number(tab, "pos", 0)),
+                        std::strcmp(alignment, "r") == 0     ? 'r'
+                        : std::strcmp(alignment, "ctr") == 0 ? 'c'
+                        : std::strcmp(alignment, "dec") == 0 ? 'd'
+                                                             : 'l'});
+    }
+    std::sort(tabs.begin(), tabs.end(), [](const tab_stop& a, const tab_stop& b) { return a.position < b.position; });
+    return tabs;
 }
 
 paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node paragraph, const style_chain& chain)
 {
     pugi::xml_node properties = child_element(paragraph, ns::dml, "pPr");
-    const int level = static_cast<int>(std::min(8.0, std::max(0.0, attribute_number(properties, "lvl", 0))));
-    const std::vector<pugi::xml_node> levels = chain.levels(properties, level);
+    const int level = static_cast<int>(std::clamp(attribute_number(properties, "lvl", 0), 0.0, 8.0));
+    std::vector<pugi::xml_node> levels;
+    if (properties)
+        levels.push_back(properties);
+    const auto& inherited = chain.inherited_levels(level);
+    levels.insert(levels.end(), inherited.begin(), inherited.end());
+    const pugi::xml_node paragraph_defaults = child_element(properties, ns::dml, "defRPr");
+
     paragraph_layout layout;
     for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
         const bool is_run = is_element(child, ns::dml, "r");
         if (is_run || is_element(child, ns::dml, "fld")) {
             layout.spans.push_back(
-                {run_text(run{frame.part, child}), font_of(child_element(child, ns::dml, "rPr"), levels, chain)});
+                {run_text(run{frame.part, child}),
+                 font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
         } else if (is_element(child, ns::dml, "br")) {
-            layout.spans.push_back({"\n", font_of(child_element(child, ns::dml, "rPr"), levels, chain)});
+            layout.spans.push_back(
+                {"\n", font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
         }
     }
-    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), levels, chain);
-    layout.margin = first_attribute_along(levels, "marL", 0) / emu_per_point;
-    layout.indent = first_attribute_along(levels, "indent", 0) / emu_per_point;
+    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), paragraph_defaults, level, chain);
+    layout.margin = points_of(first_attribute_along(levels, "marL", 0));
+    layout.right_margin = points_of(first_attribute_along(levels, "marR", 0));
+    layout.indent = points_of(first_attribute_along(levels, "indent", 0));
     layout.line_spacing = spacing_of(first_child_along(levels, "lnSpc"), {false, 1.0});
     layout.before = spacing_of(first_child_along(levels, "spcBef"), {});
     layout.after = spacing_of(first_child_along(levels, "spcAft"), {});
+    layout.tabs = tabs_of(first_child_along(levels, "tabLst"));
+    layout.default_tab = points_of(first_attribute_along(levels, "defTabSz", 914400));
+    if (layout.default_tab <= 0)
+        layout.default_tab = 72;
 
     // The bullet: whichever kind the most specific level names.
     for (pugi::xml_node level_node : levels) {
@@ -263,13 +390,43 @@ paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node para
             layout.bullet = "\u2022";
         layout.bullet_font = layout.spans.empty() ? layout.end_font : layout.spans.front().font;
         if (pugi::xml_node size = first_child_along(levels, "buSzPct"))
-            layout.bullet_font.size *= attribute_number(size, "val", 100000) / 100000;
+            layout.bullet_font.size *= std::clamp(attribute_number(size, "val", 100000) / 100000, 0.25, 4.0);
+        if (pugi::xml_node points = first_child_along(levels, "buSzPts"))
+            layout.bullet_font.size =
+                std::clamp(attribute_number(points, "val", 1800) / 100, smallest_size, largest_size);
+        // A bullet's own typeface (Wingdings, Symbol) draws every character of it, whatever its script.
         const std::string typeface = first_child_along(levels, "buFont").attribute("typeface").value();
         if (!typeface.empty() && typeface.rfind('+', 0) != 0)
-            layout.bullet_font.family = typeface;
+            layout.bullet_font.family = layout.bullet_font.east_asian = layout.bullet_font.complex =
+                layout.bullet_font.symbol = typeface;
         break;
     }
     return layout;
+}
+
+// The shape's geometry: its own, else its placeholder's on the layout, else on the master.
+text_rectangle text_rectangle_of(const std::vector<pugi::xml_node>& shapes, double width, double height)
+{
+    for (pugi::xml_node shape : shapes) {
+        pugi::xml_node properties = child_element(shape, ns::pml, "spPr");
+        if (pugi::xml_node custom = child_element(properties, ns::dml, "custGeom"))
+            return custom_text_rectangle(custom, width, height);
+        pugi::xml_node preset = child_element(properties, ns::dml, "prstGeom");
+        if (!preset)
+            continue;
+        // Adjustments: the shape's own, else those of the shapes it inherits from with the same preset.
+        std::map<std::string, std::string> adjustments;
+        const char* name = preset.attribute("prst").value();
+        for (pugi::xml_node source : shapes) {
+            pugi::xml_node other = child_element(child_element(source, ns::pml, "spPr"), ns::dml, "prstGeom");
+            if (!other || std::strcmp(other.attribute("prst").value(), name) != 0)
+                continue;
+            for (pugi::xml_node guide : child_element(other, ns::dml, "avLst").children())
+                adjustments.emplace(guide.attribute("name").value(), guide.attribute("fmla").value());
+        }
+        return preset_text_rectangle(name, adjustments, width, height);
+    }
+    return {0, 0, width, height};
 }
 
 } // namespace
@@ -307,14 +464,35 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     if ((!vertical.empty() && vertical != "horz") || number_of(body_attribute("numCol"), 1) > 1)
         return std::nullopt;
     const auto inset = [&](const char* name, double fallback) {
-        return number_of(body_attribute(name), fallback) / emu_per_point;
+        return points_of(std::max(0.0, number_of(body_attribute(name), fallback)));
     };
+    const double box_width = std::clamp(attribute_number(extent, "cx", 0), 0.0, largest_coordinate);
+    const double box_height = std::clamp(attribute_number(extent, "cy", 0), 0.0, largest_coordinate);
+    const text_rectangle text = text_rectangle_of({shape, layout_shape, master_shape}, box_width, box_height);
     frame_layout layout;
-    layout.width = attribute_number(extent, "cx", 0) / emu_per_point - inset("lIns", 91440) - inset("rIns", 91440);
-    layout.height = attribute_number(extent, "cy", 0) / emu_per_point - inset("tIns", 45720) - inset("bIns", 45720);
+    layout.width = (text.right - text.left) / emu_per_point - inset("lIns", 91440) - inset("rIns", 91440);
+    layout.height = (text.bottom - text.top) / emu_per_point - inset("tIns", 45720) - inset("bIns", 45720);
     layout.wrap = std::strcmp(body_attribute("wrap").value(), "none") != 0;
-    if (layout.width <= 0)
+    if (layout.width <= 0 && layout.wrap)
         return std::nullopt;
+    layout.height = std::max(0.0, layout.height);
+    for (pugi::xml_node body : bodies) {
+        if (pugi::xml_node shrink = child_element(body, ns::dml, "normAutofit")) {
+            layout.shown.kind = shown_fit::shrunk;
+            // The stored scale is the shape's own: an inherited choice was never worked out for this text.
+            if (body == bodies[0])
+                layout.shown.scale = {
+                    static_cast<int>(std::clamp(number_of(shrink.attribute("fontScale"), 100000), 1000.0, 100000.0)),
+                    static_cast<int>(std::clamp(number_of(shrink.attribute("lnSpcReduction"), 0), 0.0, 100000.0))};
+            break;
+        }
+        if (child_element(body, ns::dml, "spAutoFit")) {
+            layout.shown.kind = shown_fit::grown;
+            break;
+        }
+        if (child_element(body, ns::dml, "noAutofit"))
+            break;
+    }
 
     style_chain chain;
     chain.shape_list_style = child_element(frame.body, ns::dml, "lstStyle");
@@ -328,11 +506,10 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
                                          : pugi::xml_node();
         chain.master_text_style =
             child_element(text_styles, ns::pml, kind_of(ph.type) == "title" ? "titleStyle" : "bodyStyle");
-        chain.fallback_typeface = kind_of(ph.type) == "title" ? "+mj-lt" : "+mn-lt";
+        chain.headings = kind_of(ph.type) == "title";
     } else {
         pugi::xml_node font_reference = child_element(child_element(shape, ns::pml, "style"), ns::dml, "fontRef");
-        chain.fallback_typeface =
-            std::strcmp(font_reference.attribute("idx").value(), "major") == 0 ? "+mj-lt" : "+mn-lt";
+        chain.headings = std::strcmp(font_reference.attribute("idx").value(), "major") == 0;
     }
     for (pugi::xml_node paragraph : paragraphs(frame))
         layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain));

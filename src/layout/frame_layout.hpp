@@ -3,16 +3,26 @@
 #include "presentation.hpp"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace velmora::layout {
 
-// A run's font as the layout needs it; size in points.
+// A run's fonts as the layout needs them; size in points. PowerPoint sets each script in its own typeface: Latin
+// text in latin, Chinese, Japanese and Korean in east_asian, Arabic, Hebrew, Thai, the Indic scripts ... in
+// complex, the symbol area (U+F000-U+F0FF) in symbol. An empty typeface leaves the script to the theme's font for
+// it (script_fonts, by ISO 15924 code: "Hans", "Jpan", "Arab", ...), then to latin.
 struct font_face
 {
-    std::string family;
+    std::string family; // Latin
+    std::string east_asian;
+    std::string complex;
+    std::string symbol;
+    std::shared_ptr<const std::map<std::string, std::string>> script_fonts;
+    std::string language; // the run's lang (then altLang): which Han script its ideographs are
     double size = 18;
     bool bold = false;
     bool italic = false;
@@ -26,6 +36,13 @@ struct spacing
     double value = 0;
 };
 
+// A tab stop: its position in points from the text rectangle's left edge, and how the text after it aligns there.
+struct tab_stop
+{
+    double position = 0;
+    char alignment = 'l'; // 'l' left, 'r' right, 'c' centre, 'd' decimal
+};
+
 // A piece of a paragraph's text in one font: a run's text, a field's text, or "\n" for a line break.
 struct text_span
 {
@@ -36,23 +53,41 @@ struct text_span
 struct paragraph_layout
 {
     std::vector<text_span> spans;
-    font_face end_font; // sizes a paragraph without text
-    double margin = 0;  // points from the left inset to the text of every line but the first
-    double indent = 0;  // the first line's start less the margin (negative for a hanging bullet)
-    std::string bullet; // "" without one
+    font_face end_font;        // sizes a paragraph without text
+    double margin = 0;         // points from the left inset to the text of every line but the first
+    double right_margin = 0;   // points kept free at the right of every line
+    double indent = 0;         // the first line's start less the margin (negative for a hanging bullet)
+    std::string bullet;        // "" without one
     font_face bullet_font;
     spacing line_spacing{false, 1.0};
     spacing before;
     spacing after;
+    std::vector<tab_stop> tabs; // in increasing position
+    double default_tab = 72;    // beyond the last stop, tabs stand at multiples of this
 };
 
-// A shape's text frame as PowerPoint lays it out; lengths in points, the box less its insets.
+// How PowerPoint showed a frame's text, as the file says: it fitted the text into the frame (a:normAutofit, at the
+// stored scale), grew the shape to the text (a:spAutoFit), or neither (a:noAutofit or no choice: the text may
+// overflow).
+struct shown_fit
+{
+    enum kind_type
+    {
+        none,
+        shrunk,
+        grown
+    } kind = none;
+    pptx::autofit_scale scale;
+};
+
+// A shape's text frame as PowerPoint lays it out; lengths in points: its text rectangle less its insets.
 struct frame_layout
 {
     double width = 0;
     double height = 0;
     bool wrap = true; // lines break at the box's width; otherwise only at line breaks and paragraph ends
     std::vector<paragraph_layout> paragraphs;
+    shown_fit shown;
 };
 
 // The layout of a shape's own text frame, its properties resolved through the shape, its placeholder on the
@@ -60,18 +95,32 @@ struct frame_layout
 // Nothing for a table cell, vertical text, several columns, or a frame whose size cannot be found.
 std::optional<frame_layout> describe_frame(const pptx::text_frame& frame);
 
+// What text set in a font takes: its advance and the height of its lines (ascent plus descent of the fonts it is
+// drawn in), in points.
+struct text_metrics
+{
+    double advance = 0;
+    double height = 0;
+};
+
 // Measures text as the home application sets it; the program supplies it from a text engine. Empty functions
 // mean no engine: frames then get a bare shrink-on-overflow.
 struct text_measurer
 {
     // Byte offsets in text after which a line may end, in increasing order.
     std::function<std::vector<size_t>(const std::string& text)> break_points;
-    // The advance of text set in font, in points.
-    std::function<double(const std::string& text, const font_face& font)> advance;
+    // What text takes set in font; for "" the height of a line of that font alone.
+    std::function<text_metrics(const std::string& text, const font_face& font)> metrics;
 };
 
 // The largest font scale (100 % down to 25 % in steps of 2.5 %) that, with the smallest line-spacing reduction
 // (0, 10 or 20 %) that suffices, lets the text fit the frame's height; the smallest when none does.
 pptx::autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure);
+
+// The fit of a translated copy. Where PowerPoint showed the original text fitting its frame (original.shown) but
+// the model finds that text too tall, the model is off by that much: the copy is fitted into the room the original
+// takes in the model, so it shrinks only as much as its growth needs. Otherwise, and without an original, into
+// the frame.
+pptx::autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, const text_measurer& measure);
 
 } // namespace velmora::layout

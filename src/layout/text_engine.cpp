@@ -3,8 +3,11 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <map>
 #include <memory>
@@ -14,14 +17,135 @@
 namespace velmora {
 namespace {
 
+using layout::font_face;
+using layout::text_metrics;
+
 // Fonts are measured at this pixel size and scaled: hinting and rounding at small sizes would distort widths.
 constexpr int reference_size = 256;
 
 struct measured_font
 {
+    QFont font;
     QFontMetricsF metrics;
     std::unordered_map<std::string, double> advances; // at the reference size; words repeat across a deck
+    std::map<int, double> heights;                    // by script: a script the typeface lacks is drawn in another
 };
+
+// Which of a run's typefaces PowerPoint sets a character in.
+enum class script_class
+{
+    latin,
+    east_asian,
+    complex,
+    symbol
+};
+
+// A character's class, and for East Asian and complex scripts the ISO 15924 code by which a theme names its font.
+script_class class_of(char32_t code, const std::string& language, const char** script_code)
+{
+    *script_code = "";
+    if (code < 0x0590)
+        return script_class::latin;
+    if (code >= 0xF000 && code <= 0xF0FF)
+        return script_class::symbol;
+    // CJK punctuation and full-width forms are set in the East Asian font, though Unicode calls them common.
+    if ((code >= 0x3000 && code <= 0x303F) || (code >= 0xFF00 && code <= 0xFFEF)) {
+        *script_code = "Hans";
+        return script_class::east_asian;
+    }
+    switch (QChar::script(code)) {
+    case QChar::Script_Hangul:
+        *script_code = "Hang";
+        return script_class::east_asian;
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        *script_code = "Jpan";
+        return script_class::east_asian;
+    case QChar::Script_Han:
+    case QChar::Script_Bopomofo: {
+        const std::string tag = language.substr(0, 2);
+        const bool traditional = language.find("TW") != std::string::npos ||
+                                 language.find("HK") != std::string::npos ||
+                                 language.find("MO") != std::string::npos || language.find("Hant") != std::string::npos;
+        *script_code = tag == "ja" ? "Jpan" : tag == "ko" ? "Hang" : traditional ? "Hant" : "Hans";
+        return script_class::east_asian;
+    }
+    case QChar::Script_Arabic:
+        *script_code = "Arab";
+        return script_class::complex;
+    case QChar::Script_Hebrew:
+        *script_code = "Hebr";
+        return script_class::complex;
+    case QChar::Script_Thai:
+        *script_code = "Thai";
+        return script_class::complex;
+    case QChar::Script_Devanagari:
+        *script_code = "Deva";
+        return script_class::complex;
+    case QChar::Script_Bengali:
+        *script_code = "Beng";
+        return script_class::complex;
+    case QChar::Script_Gurmukhi:
+        *script_code = "Guru";
+        return script_class::complex;
+    case QChar::Script_Gujarati:
+        *script_code = "Gujr";
+        return script_class::complex;
+    case QChar::Script_Oriya:
+        *script_code = "Orya";
+        return script_class::complex;
+    case QChar::Script_Tamil:
+        *script_code = "Taml";
+        return script_class::complex;
+    case QChar::Script_Telugu:
+        *script_code = "Telu";
+        return script_class::complex;
+    case QChar::Script_Kannada:
+        *script_code = "Knda";
+        return script_class::complex;
+    case QChar::Script_Malayalam:
+        *script_code = "Mlym";
+        return script_class::complex;
+    case QChar::Script_Sinhala:
+        *script_code = "Sinh";
+        return script_class::complex;
+    case QChar::Script_Lao:
+        *script_code = "Laoo";
+        return script_class::complex;
+    case QChar::Script_Tibetan:
+        *script_code = "Tibt";
+        return script_class::complex;
+    case QChar::Script_Khmer:
+        *script_code = "Khmr";
+        return script_class::complex;
+    case QChar::Script_Syriac:
+        *script_code = "Syrc";
+        return script_class::complex;
+    case QChar::Script_Thaana:
+        *script_code = "Thaa";
+        return script_class::complex;
+    default:
+        return script_class::latin;
+    }
+}
+
+// The typeface of a run that sets a character of that class: the run's own for the class, else the theme's for the
+// script, else the Latin one.
+const std::string& typeface_for(const font_face& face, script_class kind, const char* script_code)
+{
+    const std::string* own = kind == script_class::east_asian ? &face.east_asian
+                             : kind == script_class::complex  ? &face.complex
+                             : kind == script_class::symbol   ? &face.symbol
+                                                              : &face.family;
+    if (!own->empty())
+        return *own;
+    if (*script_code && face.script_fonts) {
+        const auto found = face.script_fonts->find(script_code);
+        if (found != face.script_fonts->end())
+            return found->second;
+    }
+    return face.family;
+}
 
 class engine
 {
@@ -46,26 +170,100 @@ public:
         return points;
     }
 
-    double advance(const std::string& text, const layout::font_face& face)
+    text_metrics metrics(const std::string& text, const font_face& face)
     {
-        measured_font& font = font_for(face);
+        const double to_points = face.size / reference_size;
+        // Most text is ASCII: all of it in the Latin typeface.
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            measured_font& font = font_for(face.family, face);
+            return {advance(font, text) * to_points, line_height(font) * to_points};
+        }
+        // Otherwise in pieces, each in the typeface of its script.
+        const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        text_metrics total;
+        qsizetype piece_start = 0;
+        const std::string* piece_family = nullptr;
+        int piece_script = -1;
+        const auto finish = [&](qsizetype end) {
+            if (!piece_family || end <= piece_start)
+                return;
+            measured_font& font = font_for(*piece_family, face);
+            const QString piece = wide.mid(piece_start, end - piece_start);
+            total.advance += advance(font, piece.toStdString()) * to_points;
+            total.height = std::max(total.height, height(font, piece, piece_script) * to_points);
+        };
+        for (qsizetype i = 0; i < wide.size();) {
+            char32_t code = wide[i].unicode();
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(wide[i].unicode()) && i + 1 < wide.size() &&
+                QChar::isLowSurrogate(wide[i + 1].unicode())) {
+                code = QChar::surrogateToUcs4(wide[i], wide[i + 1]);
+                length = 2;
+            }
+            const char* script_code = "";
+            const script_class kind = class_of(code, face.language, &script_code);
+            const std::string& family = typeface_for(face, kind, script_code);
+            const int script = static_cast<int>(QChar::script(code));
+            if (!piece_family || family != *piece_family) {
+                finish(i);
+                piece_start = i;
+                piece_family = &family;
+                piece_script = script;
+            }
+            i += length;
+        }
+        finish(wide.size());
+        if (total.height == 0)
+            total.height = line_height(font_for(face.family, face));
+        return total;
+    }
+
+private:
+    // PowerPoint's single spacing is 1.2 em, more for a font whose ascent and descent take more (CJK fonts).
+    static double line_height(const measured_font& font)
+    {
+        return std::max(1.2 * reference_size, font.metrics.ascent() + font.metrics.descent());
+    }
+
+    double advance(measured_font& font, const std::string& text)
+    {
         auto found = font.advances.find(text);
         if (found == font.advances.end()) {
             const double width =
                 font.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             found = font.advances.emplace(text, width).first;
         }
-        return found->second * face.size / reference_size;
+        return found->second;
     }
 
-private:
-    measured_font& font_for(const layout::font_face& face)
+    // The line height of text in a font: where the typeface lacks the script, the font Qt draws it in decides.
+    double height(measured_font& font, const QString& text, int script)
     {
-        auto key = std::make_tuple(face.family, face.bold, face.italic, face.caps);
+        auto found = font.heights.find(script);
+        if (found == font.heights.end()) {
+            QTextLayout sample(text.left(8), font.font);
+            sample.beginLayout();
+            sample.createLine();
+            sample.endLayout();
+            double tallest = 0;
+            for (const QGlyphRun& run : sample.glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                tallest = std::max(tallest, raw.ascent() + raw.descent());
+            }
+            found = font.heights.emplace(script, std::max(tallest, line_height(font))).first;
+        }
+        return found->second;
+    }
+
+    measured_font& font_for(const std::string& family, const font_face& face)
+    {
+        auto key = std::make_tuple(family, face.bold, face.italic, face.caps);
         auto found = fonts_.find(key);
         if (found != fonts_.end())
             return *found->second;
-        QFont font(QString::fromStdString(face.family));
+        QFont font(QString::fromStdString(family));
         font.setPixelSize(reference_size);
         font.setBold(face.bold);
         font.setItalic(face.italic);
@@ -75,7 +273,7 @@ private:
             font.setCapitalization(QFont::AllUppercase);
         else if (face.caps == "small")
             font.setCapitalization(QFont::SmallCaps);
-        auto made = std::make_unique<measured_font>(measured_font{QFontMetricsF(font), {}});
+        auto made = std::make_unique<measured_font>(measured_font{font, QFontMetricsF(font), {}, {}});
         return *fonts_.emplace(key, std::move(made)).first->second;
     }
 
@@ -95,8 +293,8 @@ layout::text_measurer qt_text_measurer()
     auto shared = std::make_shared<engine>();
     layout::text_measurer measure;
     measure.break_points = [shared](const std::string& text) { return shared->break_points(text); };
-    measure.advance = [shared](const std::string& text, const layout::font_face& face) {
-        return shared->advance(text, face);
+    measure.metrics = [shared](const std::string& text, const layout::font_face& font) {
+        return shared->metrics(text, font);
     };
     return measure;
 }

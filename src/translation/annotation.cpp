@@ -6,6 +6,14 @@ namespace velmora {
 
 void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures)
 {
+    // How the original text lays out in the model: where PowerPoint showed it fitting, the copy is fitted against it.
+    std::optional<layout::frame_layout> original;
+    try {
+        if (context.measure.metrics && context.measure.break_points)
+            original = layout::describe_frame(frame);
+    } catch (...) {
+        original.reset();
+    }
     for (pugi::xml_node paragraph : pptx::paragraphs(frame)) {
         for (const pptx::run& run : pptx::runs(frame, paragraph)) {
             try {
@@ -22,18 +30,19 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
             }
         }
     }
-    auto_changesize(frame, context.measure);
+    auto_changesize(frame, context.measure, original ? &*original : nullptr);
 }
 
-void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure)
+void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure,
+                     const layout::frame_layout* original)
 {
     // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
     // opens fitted only when the scale is written.
     std::optional<pptx::autofit_scale> scale;
     try {
-        if (measure.advance && measure.break_points) {
+        if (measure.metrics && measure.break_points) {
             if (const auto layout = layout::describe_frame(frame))
-                scale = layout::fit_frame(*layout, measure);
+                scale = layout::fit_copy(*layout, original, measure);
         }
     } catch (...) {
         scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow

@@ -60,8 +60,11 @@ void delete_file(const std::string& utf8_path);
 void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures);
 
 // Sets the frame to shrink text on overflow, with the font scale and line-spacing reduction its text needs to fit
-// when measure can lay it out (never for a table cell, whose row grows instead); never fails.
-void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure);
+// when measure can lay it out (never for a table cell, whose row grows instead); never fails. original, when
+// given, is the frame's layout before its runs were annotated: where PowerPoint showed that text fitting, the
+// copy is fitted against the room it takes.
+void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure,
+                     const layout::frame_layout* original = nullptr);
 
 // The job start: converts a legacy presentation if needed, forms the output path and runs the pass. Gives the
 // runs that kept their text.

@@ -4,7 +4,7 @@
 
 namespace velmora::testing {
 
-// Every character half an em wide; a line may end after each run of blanks.
+// Every character half an em wide, every line 1.2 em high; a line may end after each run of blanks.
 inline layout::text_measurer fixed_width_measurer()
 {
     layout::text_measurer measure;
@@ -16,11 +16,11 @@ inline layout::text_measurer fixed_width_measurer()
         }
         return points;
     };
-    measure.advance = [](const std::string& text, const layout::font_face& font) {
+    measure.metrics = [](const std::string& text, const layout::font_face& font) {
         double characters = 0;
         for (char c : text)
             characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-        return characters * 0.5 * font.size;
+        return layout::text_metrics{characters * 0.5 * font.size, 1.2 * font.size};
     };
     return measure;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace velmora::layout {
 namespace {
 
@@ -18,6 +20,16 @@ font_face test_font(double size)
     font.family = "Test";
     font.size = size;
     return font;
+}
+
+frame_layout box(double width, double height, bool wrap, std::vector<paragraph_layout> paragraphs)
+{
+    frame_layout frame;
+    frame.width = width;
+    frame.height = height;
+    frame.wrap = wrap;
+    frame.paragraphs = std::move(paragraphs);
+    return frame;
 }
 
 paragraph_layout paragraph(const std::string& text, double size = 10)
@@ -42,22 +54,22 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
     empty_line_below.paragraphs[1].end_font.size = 40; // an empty paragraph takes the height of its end mark
     empty_line_below.width = 100;
     empty_line_below.height = 59;
-    frame_layout fixed_spacing{100, 30, true, {paragraph("a"), paragraph("b")}};
+    frame_layout fixed_spacing = box(100, 30, true, {paragraph("a"), paragraph("b")});
     for (auto& p : fixed_spacing.paragraphs)
-        p.line_spacing = {true, 20}; // points stand as given, whatever the scale
-    frame_layout broken{100, 30, true, {paragraph("a")}};
+        p.line_spacing = {true, 20}; // exact spacing scales with the font: 2 x 20 pt x 75 % fit 30 pt
+    frame_layout broken = box(100, 30, true, {paragraph("a")});
     broken.paragraphs[0].spans.push_back({"\n", test_font(10)});
     broken.paragraphs[0].spans.push_back({"b", test_font(10)});
     const std::vector<case_row> rows = {
-        {"fits as it is", {100, 30, true, {paragraph("aaaa")}}, 100000, 0},
-        {"a tenth less line spacing suffices", {100, 11.5, true, {paragraph("aaaa")}}, 100000, 10000},
-        {"scale and the most reduction", {100, 9, true, {paragraph("aaaa")}}, 92500, 20000},
-        {"smaller text wraps to fewer lines", {20, 30, true, {paragraph("aa aa aa aa")}}, 80000, 0},
-        {"without wrapping the widest line must fit", {20, 100, false, {paragraph("aaaaaaaaaa")}}, 40000, 0},
+        {"fits as it is", box(100, 30, true, {paragraph("aaaa")}), 100000, 0},
+        {"a tenth less line spacing suffices", box(100, 11.5, true, {paragraph("aaaa")}), 100000, 10000},
+        {"scale and the most reduction", box(100, 9, true, {paragraph("aaaa")}), 92500, 20000},
+        {"smaller text wraps to fewer lines", box(20, 30, true, {paragraph("aa aa aa aa")}), 80000, 0},
+        {"without wrapping the widest line must fit", box(20, 100, false, {paragraph("aaaaaaaaaa")}), 40000, 0},
         {"a line break makes a line", broken, 100000, 0},
         {"an empty paragraph sized by its end mark", empty_line_below, 100000, 10000},
-        {"fits at no scale", {100, 1, true, {paragraph("aaaa")}}, 25000, 20000},
-        {"fixed line spacing", fixed_spacing, 25000, 20000},
+        {"fits at no scale", box(100, 1, true, {paragraph("aaaa")}), 25000, 20000},
+        {"exact line spacing", fixed_spacing, 75000, 0},
     };
     for (const auto& row : rows) {
         const autofit_scale scale = fit_frame(row.frame, fixed_width_measurer());
@@ -69,7 +81,7 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
 TEST(fit_frame, a_hanging_bullet_and_spacing_between_paragraphs_count)
 {
     // 40 pt of room less a 10 pt margin: "aaaaaa" (30 pt) fits one line only when the text starts at the margin.
-    frame_layout frame{40, 12, true, {paragraph("aaaaaa")}};
+    frame_layout frame = box(40, 12, true, {paragraph("aaaaaa")});
     frame.paragraphs[0].margin = 10;
     frame.paragraphs[0].indent = -10;
     frame.paragraphs[0].bullet = "*";
@@ -78,13 +90,100 @@ TEST(fit_frame, a_hanging_bullet_and_spacing_between_paragraphs_count)
     frame.paragraphs[0].bullet_font.size = 20; // 20 pt: it pushes the first line's text 10 pt right
     EXPECT_LT(fit_frame(frame, fixed_width_measurer()).font_scale, 100000);
 
-    frame_layout spaced{100, 36, true, {paragraph("a"), paragraph("b")}};
+    frame_layout spaced = box(100, 36, true, {paragraph("a"), paragraph("b")});
     spaced.paragraphs[1].before = {true, 12};
     EXPECT_EQ(fit_frame(spaced, fixed_width_measurer()).font_scale, 100000) << "12 + 12 + 12 points";
     // Space before the first paragraph and after the last takes no room.
     spaced.paragraphs[0].before = {true, 30};
     spaced.paragraphs[1].after = {true, 30};
     EXPECT_EQ(fit_frame(spaced, fixed_width_measurer()).font_scale, 100000);
+}
+
+TEST(fit_frame, margins_tabs_and_long_words_take_the_room_powerpoint_gives_them)
+{
+    struct case_row
+    {
+        std::string name;
+        frame_layout frame;
+        int font_scale, line_reduction;
+    };
+    // Every character 5 pt wide and every line 12 pt high at 10 pt.
+    frame_layout right_margin = box(100, 12, true, {paragraph("aaaaaaaaaaaaaaaa")}); // 80 pt
+    right_margin.paragraphs[0].right_margin = 30; // 70 pt of room: 87.5 % puts it on one line
+    frame_layout tab_stop = box(100, 12, true, {paragraph("a\tb")});
+    tab_stop.paragraphs[0].tabs = {{90, 'l'}}; // "b" starts at 90 and ends at 95
+    frame_layout far_tab = tab_stop;
+    far_tab.paragraphs[0].tabs = {{98, 'l'}}; // "b" ends past the edge until 40 %: it takes a line of its own
+    frame_layout right_tab = tab_stop;
+    right_tab.paragraphs[0].tabs = {{100, 'r'}}; // "b" ends at the stop
+    frame_layout default_tabs = box(100, 12, true, {paragraph("a\tb")});
+    default_tabs.paragraphs[0].default_tab = 96; // "b" from 96 to 101: past the edge until 80 %
+    frame_layout long_word = box(20, 36, true, {paragraph("aaaaaaaaaaaa")}); // 60 pt: three lines of 4 letters
+    frame_layout long_word_tight = box(20, 24, true, {paragraph("aaaaaaaaaaaa")});
+    const std::vector<case_row> rows = {
+        {"the right margin narrows every line", right_margin, 87500, 0},
+        {"a tab goes to the next stop", tab_stop, 100000, 0},
+        {"text after a tab past the edge wraps", far_tab, 62500, 20000}, // two lines: 2 x 12 x 62.5 % x 80 %
+        {"a right stop ends the text there", right_tab, 100000, 0},
+        {"beyond the stops, multiples of the default size", default_tabs, 80000, 0},
+        {"a word wider than a line breaks between whole characters", long_word, 100000, 0},
+        // Three lines of four letters until 80 %; 3 x 12 x 82.5 % x 80 % fit 24 pt.
+        {"and shrinks only as far as its letters need", long_word_tight, 82500, 20000},
+    };
+    for (const auto& row : rows) {
+        const autofit_scale scale = fit_frame(row.frame, fixed_width_measurer());
+        EXPECT_EQ(scale.font_scale, row.font_scale) << row.name;
+        EXPECT_EQ(scale.line_reduction, row.line_reduction) << row.name;
+    }
+}
+
+// Input that is valid but absurd costs no more than a frame that fits: a word needs at most a line per character,
+// counting stops at the bottom of the box, every number is held within the format's bounds before it is used.
+TEST(fit_frame, degenerate_frames_finish_at_once)
+{
+    const auto timed = [](const frame_layout& frame) {
+        const auto started = std::chrono::steady_clock::now();
+        const autofit_scale scale = fit_frame(frame, fixed_width_measurer());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        return scale;
+    };
+    std::string words;
+    for (int i = 0; i < 3000; ++i)
+        words += "word ";
+    frame_layout no_room = box(1.0 / 12700, 100, true, {paragraph(words)}); // 1 EMU inside the insets
+    EXPECT_EQ(timed(no_room).font_scale, 25000);
+    frame_layout margin = box(100, 100, true, {paragraph(words)});
+    margin.paragraphs[0].margin = 100 - 0.01 / 12700; // a margin 0.01 EMU short of the width
+    EXPECT_EQ(timed(margin).font_scale, 25000);
+    frame_layout many_runs = box(400, 300, true, {paragraph("")});
+    many_runs.paragraphs[0].spans.clear();
+    for (int i = 0; i < 20000; ++i)
+        many_runs.paragraphs[0].spans.push_back({"r" + std::to_string(i) + " ", test_font(10)});
+    EXPECT_EQ(timed(many_runs).font_scale, 25000);
+}
+
+// How PowerPoint showed the original decides the room for the copy.
+TEST(fit_copy, the_original_calibrates_the_room_where_powerpoint_showed_it_fitting)
+{
+    // The model finds the original two lines (24 pt) too tall for 20 pt; PowerPoint grew the shape to it.
+    frame_layout original = box(100, 20, true, {paragraph("aaaa"), paragraph("bbbb")});
+    original.shown.kind = shown_fit::grown;
+    EXPECT_EQ(fit_copy(original, &original, fixed_width_measurer()).font_scale, 100000)
+        << "the original text keeps its size";
+    frame_layout grown = original; // the copy: each line twice as long, wrapping at 100 pt
+    grown.paragraphs = {paragraph("aaaa aaaa aaaa aaaa aaaa"), paragraph("bbbb bbbb bbbb bbbb bbbb")};
+    const autofit_scale calibrated = fit_copy(grown, &original, fixed_width_measurer());
+    // One line for each paragraph from 82.5 %: 2 x 12 x 82.5 % fit the original's 24 pt, not the box's 20.
+    EXPECT_EQ(calibrated.font_scale, 82500) << "it shrinks as far as its growth needs, into the original's room";
+
+    frame_layout overflowing = original;
+    overflowing.shown.kind = shown_fit::none; // no autofit: the original may truly overflow
+    EXPECT_EQ(fit_copy(overflowing, &overflowing, fixed_width_measurer()).font_scale,
+              fit_frame(overflowing, fixed_width_measurer()).font_scale);
+    EXPECT_LT(fit_copy(overflowing, &overflowing, fixed_width_measurer()).font_scale, 100000) << "into its box";
+    frame_layout shrunk = original;
+    shrunk.shown = {shown_fit::shrunk, {50000, 0}}; // PowerPoint showed it at half size: it fits there
+    EXPECT_EQ(fit_copy(shrunk, &shrunk, fixed_width_measurer()).font_scale, 92500);
 }
 
 // A deck whose slide inherits from a layout, a master with a theme, and presentation.xml's default text style.
@@ -140,7 +239,9 @@ protected:
             "ppt/theme/theme1.xml",
             R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:fontScheme name="x">)"
             R"(<a:majorFont><a:latin typeface="Cambria"/><a:ea typeface=""/></a:majorFont>)"
-            R"(<a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/></a:minorFont></a:fontScheme></a:themeElements></a:theme>)");
+            R"(<a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/>)"
+            R"(<a:font script="Arab" typeface="Times New Roman"/><a:font script="Hans" typeface="SimSun"/></a:minorFont>)"
+            R"(</a:fontScheme></a:themeElements></a:theme>)");
         velmora::testing::write_zip(path("styled.pptx"), parts);
         deck = load_presentation(path("styled.pptx"));
         return describe_frame(*shape_text_frame(top_level_shapes(slides(deck)[0])[0]));
@@ -232,6 +333,77 @@ TEST_F(inheritance_test, the_box_insets_and_bullets_are_inherited_and_odd_frames
     for (const char* body : {R"(<a:bodyPr vert="eaVert"/>)", R"(<a:bodyPr numCol="2"/>)"})
         EXPECT_FALSE(describe(placeholder("", "<a:p/>", box, "<a:lstStyle/>", body))) << body;
     EXPECT_FALSE(describe(placeholder("", "<a:p/>"))) << "a text box without a size";
+}
+
+TEST_F(inheritance_test, each_script_has_its_typeface_and_spacing_margins_and_tabs_come_along_the_chain)
+{
+    const std::string box =
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="1270000"/></a:xfrm></p:spPr>)";
+    auto layout = describe(placeholder(
+        "",
+        R"(<a:p><a:pPr marR="127000" defTabSz="457200"><a:lnSpc><a:spcPts val="2160"/></a:lnSpc>)"
+        R"(<a:spcBef><a:spcPct val="50000"/></a:spcBef><a:tabLst><a:tab pos="1270000" algn="r"/>)"
+        R"(<a:tab pos="254000"/></a:tabLst></a:pPr>)"
+        R"(<a:r><a:rPr lang="zh-CN" sz="4000"><a:ea typeface="Microsoft YaHei"/><a:sym typeface="Wingdings"/></a:rPr>)"
+        R"(<a:t>中文标题文字示例</a:t></a:r><a:r><a:rPr lang="ar-SA" altLang="en-US"/><a:t>نص</a:t></a:r></a:p>)",
+        box));
+    ASSERT_TRUE(layout);
+    const paragraph_layout& paragraph = layout->paragraphs[0];
+    EXPECT_DOUBLE_EQ(paragraph.right_margin, 10);
+    EXPECT_DOUBLE_EQ(paragraph.default_tab, 36);
+    ASSERT_EQ(paragraph.tabs.size(), 2u);
+    EXPECT_DOUBLE_EQ(paragraph.tabs[0].position, 20) << "in order of position";
+    EXPECT_EQ(paragraph.tabs[1].alignment, 'r');
+    EXPECT_TRUE(paragraph.line_spacing.in_points);
+    EXPECT_DOUBLE_EQ(paragraph.line_spacing.value, 21.6);
+    EXPECT_DOUBLE_EQ(paragraph.before.value, 0.5);
+
+    const font_face& chinese = paragraph.spans[0].font;
+    EXPECT_EQ(chinese.family, "Calibri") << "the theme's body font for Latin text";
+    EXPECT_EQ(chinese.east_asian, "Microsoft YaHei");
+    EXPECT_EQ(chinese.symbol, "Wingdings");
+    EXPECT_EQ(chinese.language, "zh-CN");
+    const font_face& arabic = paragraph.spans[1].font;
+    EXPECT_EQ(arabic.complex, "") << "none of its own: the theme's font for the script stands in";
+    ASSERT_TRUE(arabic.script_fonts);
+    EXPECT_EQ(arabic.script_fonts->at("Arab"), "Times New Roman");
+    EXPECT_EQ(arabic.language, "ar-SA");
+}
+
+TEST_F(inheritance_test, a_shape_lays_its_text_out_in_its_text_rectangle_and_exact_spacing_scales)
+{
+    // An inch square ellipse: its text rectangle is the square inside the circle, less the insets.
+    const auto ellipse = describe(placeholder(
+        "", R"(<a:p><a:r><a:rPr sz="1400"/><a:t>Ellipse label text</a:t></a:r></a:p>)",
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>)"
+        R"(<a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom></p:spPr>)",
+        "<a:lstStyle/>", R"(<a:bodyPr anchor="ctr"/>)"));
+    ASSERT_TRUE(ellipse);
+    EXPECT_NEAR(ellipse->width, 646578.4 / 12700 - 14.4, 0.01);
+    EXPECT_NEAR(ellipse->height, 646578.4 / 12700 - 7.2, 0.01);
+
+    // A one-line frame 28 pt tall with exact 21.6 pt spacing: the line scales with the font, so the frame needs
+    // 95 %, where an unscaled line never fitted and dropped to 25 % with 20 % less spacing.
+    const auto exact = describe(placeholder(
+        "",
+        R"(<a:p><a:pPr><a:lnSpc><a:spcPts val="2160"/></a:lnSpc></a:pPr>)"
+        R"(<a:r><a:rPr sz="1800"/><a:t>Short label</a:t></a:r></a:p>)",
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="356616"/></a:xfrm></p:spPr>)",
+        "<a:lstStyle/>", R"(<a:bodyPr wrap="none"/>)"));
+    ASSERT_TRUE(exact);
+    const autofit_scale scale = fit_frame(*exact, fixed_width_measurer());
+    EXPECT_EQ(scale.font_scale, 95000);
+    EXPECT_EQ(scale.line_reduction, 0);
+
+    // Sizes and lengths beyond the format's bounds are held there: no overflow, no endless layout.
+    const auto absurd = describe(placeholder(
+        "", R"(<a:p><a:r><a:rPr sz="1e308"/><a:t>x</a:t></a:r><a:r><a:rPr sz="inf"/><a:t>y</a:t></a:r></a:p>)",
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="99999999999999999999" cy="99999999999999999999"/></a:xfrm></p:spPr>)"));
+    ASSERT_TRUE(absurd);
+    EXPECT_EQ(absurd->paragraphs[0].spans[0].font.size, 4000);
+    EXPECT_EQ(absurd->paragraphs[0].spans[1].font.size, 18) << "not a number: as if it were not given";
+    EXPECT_LT(absurd->width, 2147483648.0 / 12700);
+    EXPECT_EQ(fit_frame(*absurd, fixed_width_measurer()).font_scale, 100000);
 }
 
 } // namespace

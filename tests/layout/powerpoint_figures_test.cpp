@@ -4,10 +4,14 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
 #include <cstring>
 #include <optional>
 
@@ -20,11 +24,27 @@ bool has_metric_compatible_fonts()
     return QFontInfo(QFont("Calibri")).family() == "Carlito";
 }
 
-// The frames of the corpus for which PowerPoint itself stored a font scale. Left out: the three of
-// unstructured-sample-presentation.pptx, which Google Slides wrote (its scale is Google's), and the seven Arabic
-// titles of poi-stress022.pptx, whose script PowerPoint sets in a font with no metric-compatible match here
-// (computed 97.5 % with 20 %, stored 90 %).
-TEST(powerpoint_figures, the_computed_scale_is_within_one_step_of_powerpoints)
+// A deck of the corpus, loaded whole, and a frame of it found by its slide part and shape name.
+struct corpus_frame
+{
+    std::string file;
+    std::string slide; // the slide's part name
+    std::string shape;
+};
+
+std::string name_of(const pptx::shape& shape)
+{
+    for (const char* properties : {"p:nvSpPr", "p:nvGraphicFramePr", "p:nvPicPr", "p:nvGrpSpPr"}) {
+        if (const pugi::xml_node found = shape.node.child(properties).child("p:cNvPr"))
+            return found.attribute("name").value();
+    }
+    return {};
+}
+
+// The frames of the corpus for which PowerPoint itself stored a font scale or a line-spacing reduction, in decks
+// PowerPoint saved. Left out: the three of unstructured-sample-presentation.pptx, which Google Slides wrote (its
+// scale is Google's). The model lays out the same original text and finds its own pair.
+TEST(powerpoint_figures, the_computed_scale_follows_powerpoints_on_the_frames_it_shrank)
 {
     const std::string corpus = testing::corpus_folder();
     if (corpus.empty())
@@ -32,39 +52,130 @@ TEST(powerpoint_figures, the_computed_scale_is_within_one_step_of_powerpoints)
     if (!has_metric_compatible_fonts())
         GTEST_SKIP() << "Calibri's metric-compatible font (fonts-crosextra-carlito) is not installed: "
                         "bash scripts/setup.sh installs it";
-    struct case_row
-    {
-        std::string file;
-        size_t slide;
-        std::string shape;
-    };
-    const std::vector<case_row> rows = {
-        {"poi-60810.pptx", 6, "Title 1"},
-        {"poi-60810.pptx", 10, "Content Placeholder 2"},
-        {"poi-60810.pptx", 18, "Content Placeholder 3"},
-        {"poi-aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 17, "Content Placeholder 2"},
-        {"poi-aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 18, "Rectangle 2"},
+    const std::string aascu = "poi-aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
+    const std::vector<corpus_frame> rows = {
+        {"poi-60810.pptx", "ppt/slides/slide6.xml", "Title 1"},
+        {"poi-60810.pptx", "ppt/slides/slide10.xml", "Content Placeholder 2"},
+        {"poi-60810.pptx", "ppt/slides/slide18.xml", "Content Placeholder 3"},
+        {aascu, "ppt/slides/slide17.xml", "Content Placeholder 2"},
+        {aascu, "ppt/slides/slide18.xml", "Rectangle 2"},
+        {"poi-2411-Performance_Up.pptx", "ppt/slides/slide37.xml", "Content Placeholder 2"},
+        // Arabic titles, which PowerPoint sets in the theme's font for Arabic.
+        {"poi-stress022.pptx", "ppt/slides/slide14.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide20.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide21.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide22.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide36.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide43.xml", "Titre 1"},
+        {"poi-stress022.pptx", "ppt/slides/slide44.xml", "Titre 1"},
     };
     const auto measure = qt_text_measurer();
+    std::map<std::string, pptx::presentation> decks;
+    int within_a_step = 0;
+    int same_pair = 0;
+    std::string table;
     for (const auto& row : rows) {
-        pptx::presentation deck = pptx::load_presentation(corpus + "/pptx/" + row.file);
+        auto [deck, added] = decks.try_emplace(row.file);
+        if (added)
+            deck->second = pptx::load_presentation(corpus + "/pptx/" + row.file);
         std::optional<pptx::text_frame> frame;
-        for (const auto& shape : pptx::top_level_shapes(pptx::slides(deck).at(row.slide - 1))) {
-            const pugi::xml_node name = shape.node.child("p:nvSpPr").child("p:cNvPr");
-            if (row.shape == name.attribute("name").value())
-                frame = pptx::shape_text_frame(shape);
+        for (const auto& part : deck->second.slides) {
+            if (part->name != row.slide)
+                continue;
+            for (const auto& shape : pptx::top_level_shapes(pptx::slide_of(*part)))
+                if (!frame && name_of(shape) == row.shape)
+                    frame = pptx::shape_text_frame(shape);
         }
-        ASSERT_TRUE(frame) << row.file << " slide " << row.slide << " " << row.shape;
+        ASSERT_TRUE(frame) << row.file << " " << row.slide << " " << row.shape;
         const pugi::xml_node stored = frame->body.child("a:bodyPr").child("a:normAutofit");
-        const int powerpoint = stored.attribute("fontScale").as_int(100000);
+        const int scale = stored.attribute("fontScale").as_int(100000);
+        const int reduction = stored.attribute("lnSpcReduction").as_int(0);
         const auto layout = layout::describe_frame(*frame);
-        ASSERT_TRUE(layout) << row.file << " slide " << row.slide;
+        ASSERT_TRUE(layout) << row.file << " " << row.slide;
         const pptx::autofit_scale computed = layout::fit_frame(*layout, measure);
-        EXPECT_LE(std::abs(computed.font_scale - powerpoint), 7500)
-            << row.file << " slide " << row.slide << " " << row.shape << ": PowerPoint " << powerpoint << "/"
-            << stored.attribute("lnSpcReduction").as_int() << ", computed " << computed.font_scale << "/"
-            << computed.line_reduction;
+        within_a_step += std::abs(computed.font_scale - scale) <= 2500 ? 1 : 0;
+        same_pair += computed.font_scale == scale && computed.line_reduction == reduction ? 1 : 0;
+        table += "  " + row.file + " " + row.slide + " " + row.shape + ": PowerPoint " + std::to_string(scale) + "/" +
+                 std::to_string(reduction) + ", computed " + std::to_string(computed.font_scale) + "/" +
+                 std::to_string(computed.line_reduction) + "\n";
     }
+    EXPECT_GE(within_a_step, 10) << table;
+    EXPECT_GE(same_pair, 5) << table;
+    std::cout << within_a_step << " of " << rows.size() << " within one step, " << same_pair << " the same pair\n"
+              << table;
+}
+
+// A bare a:normAutofit in a deck PowerPoint saved: PowerPoint found the text fitting at 100 %. The model may be
+// off, but never by more than a few steps.
+TEST(powerpoint_figures, frames_powerpoint_fitted_whole_keep_at_least_92_5_percent)
+{
+    const std::string corpus = testing::corpus_folder();
+    if (corpus.empty())
+        GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
+    if (!has_metric_compatible_fonts())
+        GTEST_SKIP() << "Calibri's metric-compatible font (fonts-crosextra-carlito) is not installed: "
+                        "bash scripts/setup.sh installs it";
+    const auto measure = qt_text_measurer();
+    int frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus + "/pptx")) {
+        const std::string application = testing::read_zip(entry.path().string())["docProps/app.xml"];
+        if (application.find("<Application>Microsoft") == std::string::npos)
+            continue;
+        const pptx::presentation deck = pptx::load_presentation(entry.path().string());
+        for (const auto& s : pptx::slides(deck)) {
+            for (const auto& shape : pptx::top_level_shapes(s)) {
+                const auto frame = pptx::shape_text_frame(shape);
+                if (!frame)
+                    continue;
+                const pugi::xml_node stored = frame->body.child("a:bodyPr").child("a:normAutofit");
+                if (!stored || stored.first_attribute())
+                    continue;
+                const auto layout = layout::describe_frame(*frame);
+                if (!layout)
+                    continue;
+                ++frames;
+                const pptx::autofit_scale computed = layout::fit_frame(*layout, measure);
+                EXPECT_GE(computed.font_scale, 92500) << entry.path().filename() << " " << name_of(shape);
+            }
+        }
+    }
+    EXPECT_GT(frames, 10);
+}
+
+// Each character is measured in the typeface PowerPoint sets its script in, and a line is as tall as its fonts.
+TEST(qt_measurer, each_script_in_its_typeface_and_lines_as_tall_as_their_fonts)
+{
+    if (QFontInfo(QFont("Noto Sans CJK SC")).family() != "Noto Sans CJK SC" ||
+        QFontInfo(QFont("Times New Roman")).family() != "Liberation Serif")
+        GTEST_SKIP() << "fonts-noto-cjk or fonts-liberation2 is not installed: bash scripts/setup.sh installs them";
+    const auto measure = qt_text_measurer();
+    layout::font_face face;
+    face.family = "Calibri";
+    face.size = 40;
+    face.east_asian = "Noto Sans CJK SC";
+    face.script_fonts = std::make_shared<std::map<std::string, std::string>>(
+        std::map<std::string, std::string>{{"Hebr", "Times New Roman"}, {"Hans", "Carlito"}});
+    const auto latin = measure.metrics("Title", face);
+    EXPECT_NEAR(latin.height, 40 * 1.221, 0.5) << "Calibri's lines";
+    const auto chinese = measure.metrics("中文标题", face);
+    EXPECT_GT(chinese.height, 40 * 1.4) << "a CJK font's lines are taller";
+    EXPECT_NEAR(chinese.advance, 4 * 40, 1) << "four ideographs of one em";
+
+    const std::string hebrew = "שלום";
+    QFont serif("Times New Roman");
+    serif.setPixelSize(256);
+    const double in_serif = QFontMetricsF(serif).horizontalAdvance(QString::fromStdString(hebrew)) * 40 / 256;
+    EXPECT_NEAR(measure.metrics(hebrew, face).advance, in_serif, 0.01) << "the theme's font for Hebrew";
+    face.complex = "DejaVu Sans";
+    EXPECT_GT(std::abs(measure.metrics(hebrew, face).advance - in_serif), 1) << "the run's own cs typeface first";
+
+    // A symbol font's bullet is measured in that font, not in a fallback for its Latin letters.
+    layout::font_face symbols = face;
+    symbols.family = symbols.symbol = "Standard Symbols PS";
+    QFont symbol_font("Standard Symbols PS");
+    symbol_font.setPixelSize(256);
+    EXPECT_NEAR(measure.metrics("\xEF\x82\xB7", symbols).advance,
+                QFontMetricsF(symbol_font).horizontalAdvance(QChar(0xF0B7)) * 40 / 256, 0.5);
 }
 
 } // namespace

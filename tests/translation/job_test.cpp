@@ -295,13 +295,20 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
 
     // The same annotation on a deck loaded whole and saved whole.
     pptx::presentation deck = pptx::load_presentation(path("in.pptx"));
-    testing::for_each_run(
-        deck,
-        [](const pptx::run& r) {
-            const std::string text = pptx::run_text(r);
-            pptx::set_run_text(r, text + "(" + text + "-T)");
-        },
-        [this](const pptx::text_frame& frame) { auto_changesize(frame, job.context.measure); });
+    for (const auto& s : pptx::slides(deck)) {
+        for (const auto& shape : pptx::top_level_shapes(s)) {
+            for (const auto& frame : pptx::frames_of(shape)) {
+                const auto original = layout::describe_frame(frame);
+                for (auto paragraph : pptx::paragraphs(frame)) {
+                    for (const auto& r : pptx::runs(frame, paragraph)) {
+                        const std::string text = pptx::run_text(r);
+                        pptx::set_run_text(r, text + "(" + text + "-T)");
+                    }
+                }
+                auto_changesize(frame, job.context.measure, original ? &*original : nullptr);
+            }
+        }
+    }
     pptx::save_presentation(deck, path("whole.pptx"));
 
     EXPECT_EQ(testing::zip_names(path("streamed.pptx")), testing::zip_names(path("whole.pptx")));
