@@ -4,9 +4,10 @@
 // (connections are refused), or with --fail-mode silent reads requests and never answers; --log FILE writes each request's method,
 // target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS
 // milliseconds, as a real service takes its time; --answer-bytes N answers N bytes of translation whatever the run's
-// text. Prints its port as its first line.
+// text; --answer-chinese 1 answers Chinese, a character for every two of the run's. Prints its port as its first
+// line.
 //   lean_fake_service [--port N] [--fail-after N] [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]
-//                     [--answer-bytes N]
+//                     [--answer-bytes N] [--answer-chinese 1]
 #include "test_http_server.hpp"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,7 @@ struct fake_settings
     std::FILE* log = nullptr;
     long delay_ms = 0;
     long answer_bytes = -1;
+    bool chinese = false;
 };
 
 void serve(int client, long& served, const fake_settings& settings)
@@ -107,9 +110,18 @@ void serve(int client, long& served, const fake_settings& settings)
                        std::to_string(page.size()) + "\r\n\r\n" + page;
         } else {
             // The output-name request is answered as usual: a name of 64 KiB would stop the job at once.
-            const std::string translation = settings.answer_bytes >= 0 && text != "已翻译"
-                                                ? std::string(static_cast<size_t>(settings.answer_bytes), 't')
-                                                : text + "-译";
+            std::string translation = settings.answer_bytes >= 0 && text != "已翻译"
+                                          ? std::string(static_cast<size_t>(settings.answer_bytes), 't')
+                                          : text + "-译";
+            if (settings.chinese && text != "已翻译") {
+                // A sentence of ideographs (three bytes each), half as many as the text has characters.
+                static const char* const sentence[] = {"这", "是", "一", "段", "用", "于", "演", "示", "的",
+                                                       "中", "文", "译", "文", "，", "字", "数", "约", "半"};
+                translation.clear();
+                const size_t count = std::max<size_t>(2, text.size() / 2);
+                for (size_t i = 0; i < count; ++i)
+                    translation += sentence[i % (sizeof sentence / sizeof *sentence)];
+            }
             std::string json =
                 "[[[" + json_string(translation) + "," + json_string(text) + ",null,null,1]],null,\"en\"]";
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
@@ -137,6 +149,8 @@ int main(int argc, char** argv)
             settings.log = std::fopen(argv[i + 1], "a");
         else if (std::strcmp(argv[i], "--delay") == 0)
             settings.delay_ms = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--answer-chinese") == 0)
+            settings.chinese = std::atoi(argv[i + 1]) != 0;
         else if (std::strcmp(argv[i], "--answer-bytes") == 0)
             settings.answer_bytes = std::atol(argv[i + 1]);
     }
