@@ -73,6 +73,10 @@
         <source>no usable font was found: the text of each frame is not fitted to its shape (install a font, or check FONTCONFIG_FILE)</source>
         <translation>找不到可用的字体：各文本框的文字不按形状适配大小（请安装字体，或检查 FONTCONFIG_FILE）</translation>
     </message>
+    <message>
+        <source>Qt cannot start (%1); reinstall the program</source>
+        <translation>Qt 无法启动（%1）：请重新安装本程序</translation>
+    </message>
 </context>
 <context>
     <name>common</name>
