@@ -283,21 +283,24 @@ void lay_out(const frame_layout& frame, measured_paragraph& paragraph, const tex
     }
 }
 
-// Whether a line of the text, laid out without wrapping, is wider than the frame.
-bool too_wide(const frame_layout& frame, const std::vector<measured_paragraph>& measured, double scale)
+// How far the widest line of the text, laid out without wrapping, reaches past the frame's width (0 or less when
+// every line fits).
+double widest_overrun(const frame_layout& frame, const std::vector<measured_paragraph>& measured, double scale)
 {
+    double overrun = -frame.width;
     for (const measured_paragraph& paragraph : measured) {
         const paragraph_layout& layout = *paragraph.layout;
         for (const measured_segment& segment : paragraph.segments) {
+            if (segment.pieces.empty())
+                continue;
             double x = layout.margin + (&segment == &paragraph.segments.front() ? layout.indent : 0);
             for (const measured_piece& piece : segment.pieces)
                 x += piece.tab ? 0 : piece.width * scale;
-            if (!segment.pieces.empty() && x - (segment.pieces.back().width - segment.pieces.back().visible) * scale >
-                                               frame.width - layout.right_margin)
-                return true;
+            x -= (segment.pieces.back().width - segment.pieces.back().visible) * scale;
+            overrun = std::max(overrun, x + layout.right_margin - frame.width);
         }
     }
-    return false;
+    return overrun;
 }
 
 // The height the text takes at the scale and reduction, or a height past limit once it is sure to pass it.
@@ -325,7 +328,7 @@ double text_height(const frame_layout& frame, std::vector<measured_paragraph>& m
 bool fits(const frame_layout& frame, double room, std::vector<measured_paragraph>& measured,
           const text_measurer& measure, double scale, double reduction)
 {
-    if (!frame.wrap && too_wide(frame, measured, scale))
+    if (!frame.wrap && widest_overrun(frame, measured, scale) > 0)
         return false;
     return text_height(frame, measured, measure, scale, reduction, room) <= room;
 }
@@ -369,15 +372,21 @@ autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, c
 {
     double room = copy.height;
     if (original && original->shown.kind != shown_fit::none) {
-        // PowerPoint showed the original fitting: where the model finds it too tall, the model is off by that much,
-        // and the copy gets the room the original takes in the model.
+        // PowerPoint showed the original fitting: where the model finds it too tall, or too wide without wrapping,
+        // the model is off by that much, and the copy gets the room the original takes in the model.
         const autofit_scale at = original->shown.kind == shown_fit::shrunk ? original->shown.scale : autofit_scale{};
+        const double scale = at.font_scale / 100000.0;
         std::vector<measured_paragraph> measured = measure_frame(*original, measure);
         const double limit = std::max(copy.height, 1.0) * 100;
-        const double needed =
-            text_height(*original, measured, measure, at.font_scale / 100000.0, at.line_reduction / 100000.0, limit);
+        const double needed = text_height(*original, measured, measure, scale, at.line_reduction / 100000.0, limit);
         if (needed > room && needed <= limit)
             room = needed;
+        const double overrun = copy.wrap ? 0 : widest_overrun(*original, measured, scale);
+        if (overrun > 0 && overrun <= copy.width * 100) {
+            frame_layout wider = copy;
+            wider.width += overrun;
+            return fit_into(wider, room, measure);
+        }
     }
     return fit_into(copy, room, measure);
 }

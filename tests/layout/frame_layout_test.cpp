@@ -181,6 +181,14 @@ TEST(fit_copy, the_original_calibrates_the_room_where_powerpoint_showed_it_fitti
     EXPECT_EQ(fit_copy(overflowing, &overflowing, fixed_width_measurer()).font_scale,
               fit_frame(overflowing, fixed_width_measurer()).font_scale);
     EXPECT_LT(fit_copy(overflowing, &overflowing, fixed_width_measurer()).font_scale, 100000) << "into its box";
+    // Without wrapping, the width too: PowerPoint grew the box to "aaaaaaaa" (40 pt), the model gives it 30 pt.
+    frame_layout label = box(30, 12, false, {paragraph("aaaaaaaa")});
+    label.shown.kind = shown_fit::grown;
+    frame_layout longer = label;
+    longer.paragraphs = {paragraph("aaaaaaaaaaaaaaaa")}; // twice as long: half the size in the original's 40 pt
+    EXPECT_EQ(fit_copy(longer, &label, fixed_width_measurer()).font_scale, 50000);
+    EXPECT_EQ(fit_frame(longer, fixed_width_measurer()).font_scale, 37500) << "into the box, it would be less";
+
     frame_layout shrunk = original;
     shrunk.shown = {shown_fit::shrunk, {50000, 0}}; // PowerPoint showed it at half size: it fits there
     EXPECT_EQ(fit_copy(shrunk, &shrunk, fixed_width_measurer()).font_scale, 92500);
