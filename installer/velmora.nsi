@@ -62,15 +62,29 @@ LangString desktop_description ${LANG_ENGLISH} "A shortcut to velmora.exe on the
 LangString desktop_description ${LANG_SIMPCHINESE} "在桌面上放置 velmora.exe 的快捷方式。"
 LangString running_message ${LANG_ENGLISH} "Velmora is running. Close velmora.exe and velmora-headless.exe, then try again."
 LangString running_message ${LANG_SIMPCHINESE} "Velmora 正在运行。请关闭 velmora.exe 和 velmora-headless.exe 后重试。"
+LangString abort_question ${LANG_ENGLISH} "Are you sure you want to quit Velmora setup?"
+LangString abort_question ${LANG_SIMPCHINESE} "确实要退出 Velmora 安装程序吗？"
 LangString old_windows_message ${LANG_ENGLISH} "Velmora needs Windows 10 or later."
 LangString old_windows_message ${LANG_SIMPCHINESE} "Velmora 需要 Windows 10 或更高版本。"
 LangString other_install_message ${LANG_ENGLISH} "Velmora is also installed in $R0, and its uninstaller did not finish. Uninstall it under Settings > Apps, then run this setup again."
 LangString other_install_message ${LANG_SIMPCHINESE} "Velmora 已安装在 $R0，但其卸载程序未能完成。请先在“设置 > 应用”中卸载它，然后重新运行本安装程序。"
 
-; Every box is topmost: a running always-on-top Velmora window never covers it.
+; Every box is topmost: a running always-on-top Velmora window never covers it. MessageBoxW is called with
+; MB_TOPMOST and MB_SYSTEMMODAL (0x41000), which NSIS's MessageBox cannot ask for: Windows keeps a box above with
+; either, Wine only with the second. Nothing shows in silent mode.
+!define BOX_STOP 0x41010 ; MB_OK|MB_ICONSTOP|MB_SYSTEMMODAL|MB_TOPMOST
+!define BOX_QUESTION 0x41034 ; MB_YESNO|MB_ICONEXCLAMATION|MB_SYSTEMMODAL|MB_TOPMOST
+!macro TOPMOST_STOP TEXT
+    ${IfNot} ${Silent}
+        System::Call 'user32::MessageBoxW(p $HWNDPARENT, w "${TEXT}", w "$(^Name)", i ${BOX_STOP}) i'
+    ${EndIf}
+!macroend
+
 Function confirm_abort
-    MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_TOPMOST "$(MUI_TEXT_ABORTWARNING)" IDYES +2
-    Abort
+    System::Call 'user32::MessageBoxW(p $HWNDPARENT, w "$(abort_question)", w "$(^Name)", i ${BOX_QUESTION}) i .r0'
+    ${If} $0 != 6 ; IDYES
+        Abort
+    ${EndIf}
 FunctionEnd
 
 ; Removes the empty folders above FOLDER up to and including TOP, the first folder an install created; a folder
@@ -94,7 +108,7 @@ Function ${PREFIX}refuse_while_running
     System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "VelmoraRunning") p .r0'
     ${If} $0 != 0
         System::Call 'kernel32::CloseHandle(p r0)'
-        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(running_message)" /SD IDOK
+        !insertmacro TOPMOST_STOP "$(running_message)"
         SetErrorLevel 3
         Quit
     ${EndIf}
@@ -118,7 +132,7 @@ Function remove_other_install
     ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R1
     ${If} ${Errors}
     ${OrIf} $R1 != 0
-        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(other_install_message)" /SD IDOK
+        !insertmacro TOPMOST_STOP "$(other_install_message)"
         SetErrorLevel 5
         Quit
     ${EndIf}
@@ -184,7 +198,7 @@ SectionEnd
 
 Function .onInit
     ${IfNot} ${AtLeastWin10}
-        MessageBox MB_ICONSTOP|MB_OK|MB_TOPMOST "$(old_windows_message)" /SD IDOK
+        !insertmacro TOPMOST_STOP "$(old_windows_message)"
         SetErrorLevel 4
         Quit
     ${EndIf}

@@ -435,12 +435,17 @@ window)
     setup=$(ls "$work/dist/"velmora-*-setup.exe) || fail "no installer (the build step)"
     rm -f "$work/refused.status"
     (timeout 120 wine "$setup" 2>>"$work/wine.log"; echo $? >"$work/refused.status") &
-    wait_window 240 "Velmora [0-9.]+ Setup" || fail "setup.exe showed no box while velmora.exe runs"
+    wait_window 240 "Velmora [0-9.]+" || fail "setup.exe showed no box while velmora.exe runs"
     box=$window
     sleep 0.5
     shot setup-while-running.png
+    # Kept above like the always-on-top window, and stacked over it (the window manager's list runs bottom to top).
     xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
         fail "the box of setup.exe is not topmost: $(xprop -id "$box" _NET_WM_STATE)"
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    position() { local i=0; for id in $stacking; do [ "$((id))" = "$1" ] && echo "$i"; i=$((i + 1)); done; }
+    [ "$(position "$box")" -gt "$(position "$main_window")" ] ||
+        fail "the box of setup.exe is stacked under the window: $stacking (box $box, window $main_window)"
     xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
     for _ in $(seq 120); do [ -s "$work/refused.status" ] && break; sleep 0.25; done
     [ "$(cat "$work/refused.status" 2>/dev/null)" = 3 ] ||
