@@ -225,14 +225,15 @@ struct style_chain
         return *found;
     }
 
-    // The font settings the level's defaults give, found once per level.
-    const font_settings& level_font(int level) const
+    // The font the level's defaults give a run that says nothing itself, found once per level.
+    const font_face& level_font(int level) const
     {
         auto& found = level_fonts_[static_cast<size_t>(level)];
         if (!found) {
-            found.emplace();
+            font_settings settings;
             for (pugi::xml_node node : inherited_levels(level))
-                found->take(child_element(node, ns::dml, "defRPr"));
+                settings.take(child_element(node, ns::dml, "defRPr"));
+            found = font(settings);
         }
         return *found;
     }
@@ -267,33 +268,51 @@ struct style_chain
 
 private:
     mutable std::array<std::optional<std::vector<pugi::xml_node>>, 9> levels_;
-    mutable std::array<std::optional<font_settings>, 9> level_fonts_;
+    mutable std::array<std::optional<font_face>, 9> level_fonts_;
 };
 
-// A run's font: its own properties, then the paragraph's defaults, then the level's along the chain, then 18 pt
-// in the theme's fonts.
+// Sets on face what source (a run's or paragraph's character properties) says itself.
+void apply(font_face& face, pugi::xml_node source, const style_chain& chain)
+{
+    if (!source)
+        return;
+    for (pugi::xml_attribute attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        if (std::strcmp(name, "sz") == 0)
+            face.size = std::clamp(number_of(attribute, 1800) / 100, smallest_size, largest_size);
+        else if (std::strcmp(name, "b") == 0)
+            face.bold = is_true(attribute);
+        else if (std::strcmp(name, "i") == 0)
+            face.italic = is_true(attribute);
+        else if (std::strcmp(name, "cap") == 0)
+            face.caps = std::strcmp(attribute.value(), "none") == 0 ? "" : attribute.value();
+        else if (std::strcmp(name, "lang") == 0 && *attribute.value())
+            face.language = attribute.value();
+        else if (std::strcmp(name, "altLang") == 0 && *attribute.value() && !source.attribute("lang"))
+            face.language = attribute.value();
+    }
+    for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
+        const char* local = local_name(child.name());
+        std::string* into = std::strcmp(local, "latin") == 0 ? &face.family
+                            : std::strcmp(local, "ea") == 0  ? &face.east_asian
+                            : std::strcmp(local, "cs") == 0  ? &face.complex
+                            : std::strcmp(local, "sym") == 0 ? &face.symbol
+                                                             : nullptr;
+        const char* typeface = child.attribute("typeface").value();
+        if (into && *typeface && is_element(child, ns::dml, local))
+            *into = chain.typeface(typeface);
+    }
+}
+
+// A run's font: its own properties, then the paragraph's defaults, then the level's along the chain (resolved once
+// for all the level's paragraphs), then 18 pt in the theme's fonts.
 font_face font_of(pugi::xml_node run_properties, pugi::xml_node paragraph_defaults, int level,
                   const style_chain& chain)
 {
-    font_settings settings;
-    settings.take(run_properties);
-    settings.take(paragraph_defaults);
-    const font_settings& inherited = chain.level_font(level);
-    // What neither the run nor the paragraph says comes from the level, resolved once for all its paragraphs.
-    const auto fill = [](auto& value, const auto& from) {
-        if (!value)
-            value = from;
-    };
-    fill(settings.size, inherited.size);
-    fill(settings.bold, inherited.bold);
-    fill(settings.italic, inherited.italic);
-    fill(settings.caps, inherited.caps);
-    fill(settings.latin, inherited.latin);
-    fill(settings.east_asian, inherited.east_asian);
-    fill(settings.complex, inherited.complex);
-    fill(settings.symbol, inherited.symbol);
-    fill(settings.language, inherited.language);
-    return chain.font(settings);
+    font_face face = chain.level_font(level);
+    apply(face, paragraph_defaults, chain);
+    apply(face, run_properties, chain);
+    return face;
 }
 
 // The first of the properties along levels that sets child local.
@@ -341,30 +360,20 @@ std::vector<tab_stop> tabs_of(pugi::xml_node list)
     return tabs;
 }
 
-paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node paragraph, const style_chain& chain)
+// A paragraph's format along its properties: margins, spacing, tabs and the bullet (its font still to be set from
+// the paragraph's first run).
+struct paragraph_format
 {
-    pugi::xml_node properties = child_element(paragraph, ns::dml, "pPr");
-    const int level = static_cast<int>(std::clamp(attribute_number(properties, "lvl", 0), 0.0, 8.0));
-    std::vector<pugi::xml_node> levels;
-    if (properties)
-        levels.push_back(properties);
-    const auto& inherited = chain.inherited_levels(level);
-    levels.insert(levels.end(), inherited.begin(), inherited.end());
-    const pugi::xml_node paragraph_defaults = child_element(properties, ns::dml, "defRPr");
+    paragraph_layout layout; // without spans and fonts
+    double bullet_scale = 1; // buSzPct
+    double bullet_points = 0; // buSzPts, 0 when not given
+    std::string bullet_typeface;
+};
 
-    paragraph_layout layout;
-    for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
-        const bool is_run = is_element(child, ns::dml, "r");
-        if (is_run || is_element(child, ns::dml, "fld")) {
-            layout.spans.push_back(
-                {run_text(run{frame.part, child}),
-                 font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
-        } else if (is_element(child, ns::dml, "br")) {
-            layout.spans.push_back(
-                {"\n", font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
-        }
-    }
-    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), paragraph_defaults, level, chain);
+paragraph_format format_of(const std::vector<pugi::xml_node>& levels)
+{
+    paragraph_format format;
+    paragraph_layout& layout = format.layout;
     layout.margin = points_of(first_attribute_along(levels, "marL", 0));
     layout.right_margin = points_of(first_attribute_along(levels, "marR", 0));
     layout.indent = points_of(first_attribute_along(levels, "indent", 0));
@@ -388,18 +397,73 @@ paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node para
         layout.bullet = character ? character.attribute("char").value() : numbered ? "9." : "\u25A0";
         if (layout.bullet.empty())
             layout.bullet = "\u2022";
-        layout.bullet_font = layout.spans.empty() ? layout.end_font : layout.spans.front().font;
         if (pugi::xml_node size = first_child_along(levels, "buSzPct"))
-            layout.bullet_font.size *= std::clamp(attribute_number(size, "val", 100000) / 100000, 0.25, 4.0);
+            format.bullet_scale = std::clamp(attribute_number(size, "val", 100000) / 100000, 0.25, 4.0);
         if (pugi::xml_node points = first_child_along(levels, "buSzPts"))
-            layout.bullet_font.size =
-                std::clamp(attribute_number(points, "val", 1800) / 100, smallest_size, largest_size);
+            format.bullet_points = std::clamp(attribute_number(points, "val", 1800) / 100, smallest_size, largest_size);
+        format.bullet_typeface = first_child_along(levels, "buFont").attribute("typeface").value();
+        break;
+    }
+    return format;
+}
+
+// Whether a paragraph's own properties change its format, beyond choosing its level and alignment.
+bool changes_format(pugi::xml_node properties)
+{
+    if (!properties)
+        return false;
+    if (properties.first_child())
+        return true;
+    for (const char* name : {"marL", "marR", "indent", "defTabSz"})
+        if (properties.attribute(name))
+            return true;
+    return false;
+}
+
+paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node paragraph, const style_chain& chain,
+                                    std::array<std::optional<paragraph_format>, 9>& level_formats)
+{
+    pugi::xml_node properties = child_element(paragraph, ns::dml, "pPr");
+    const int level = static_cast<int>(std::clamp(attribute_number(properties, "lvl", 0), 0.0, 8.0));
+    const auto& inherited = chain.inherited_levels(level);
+    // Most paragraphs take their format from their level alone: it is found once per level.
+    paragraph_format own;
+    const paragraph_format* format = &own;
+    if (changes_format(properties)) {
+        std::vector<pugi::xml_node> levels{properties};
+        levels.insert(levels.end(), inherited.begin(), inherited.end());
+        own = format_of(levels);
+    } else {
+        auto& cached = level_formats[static_cast<size_t>(level)];
+        if (!cached)
+            cached = format_of(inherited);
+        format = &*cached;
+    }
+    const pugi::xml_node paragraph_defaults = child_element(properties, ns::dml, "defRPr");
+
+    paragraph_layout layout = format->layout;
+    for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
+        const bool is_run = is_element(child, ns::dml, "r");
+        if (is_run || is_element(child, ns::dml, "fld")) {
+            layout.spans.push_back(
+                {run_text(run{frame.part, child}),
+                 font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
+        } else if (is_element(child, ns::dml, "br")) {
+            layout.spans.push_back(
+                {"\n", font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
+        }
+    }
+    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), paragraph_defaults, level, chain);
+    if (!layout.bullet.empty()) {
+        layout.bullet_font = layout.spans.empty() ? layout.end_font : layout.spans.front().font;
+        layout.bullet_font.size *= format->bullet_scale;
+        if (format->bullet_points > 0)
+            layout.bullet_font.size = format->bullet_points;
         // A bullet's own typeface (Wingdings, Symbol) draws every character of it, whatever its script.
-        const std::string typeface = first_child_along(levels, "buFont").attribute("typeface").value();
+        const std::string& typeface = format->bullet_typeface;
         if (!typeface.empty() && typeface.rfind('+', 0) != 0)
             layout.bullet_font.family = layout.bullet_font.east_asian = layout.bullet_font.complex =
                 layout.bullet_font.symbol = typeface;
-        break;
     }
     return layout;
 }
@@ -430,6 +494,36 @@ text_rectangle text_rectangle_of(const std::vector<pugi::xml_node>& shapes, doub
 }
 
 } // namespace
+
+bool refresh_text(frame_layout& layout, const text_frame& frame)
+{
+    std::vector<std::string> texts;
+    size_t p = 0;
+    for (pugi::xml_node paragraph : paragraphs(frame)) {
+        if (p >= layout.paragraphs.size())
+            return false;
+        const std::vector<text_span>& spans = layout.paragraphs[p++].spans;
+        size_t s = 0;
+        for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
+            const bool text = is_element(child, ns::dml, "r") || is_element(child, ns::dml, "fld");
+            if (!text && !is_element(child, ns::dml, "br"))
+                continue;
+            if (s >= spans.size() || (spans[s].text == "\n") == text)
+                return false;
+            texts.push_back(text ? run_text(run{frame.part, child}) : "\n");
+            ++s;
+        }
+        if (s != spans.size())
+            return false;
+    }
+    if (p != layout.paragraphs.size())
+        return false;
+    size_t next = 0;
+    for (paragraph_layout& paragraph : layout.paragraphs)
+        for (text_span& span : paragraph.spans)
+            span.text = std::move(texts[next++]);
+    return true;
+}
 
 std::optional<frame_layout> describe_frame(const text_frame& frame)
 {
@@ -511,8 +605,9 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
         pugi::xml_node font_reference = child_element(child_element(shape, ns::pml, "style"), ns::dml, "fontRef");
         chain.headings = std::strcmp(font_reference.attribute("idx").value(), "major") == 0;
     }
+    std::array<std::optional<paragraph_format>, 9> level_formats;
     for (pugi::xml_node paragraph : paragraphs(frame))
-        layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain));
+        layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
     return layout;
 }
 

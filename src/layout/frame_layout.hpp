@@ -95,6 +95,11 @@ struct frame_layout
 // Nothing for a table cell, vertical text, several columns, or a frame whose size cannot be found.
 std::optional<frame_layout> describe_frame(const pptx::text_frame& frame);
 
+// The layout of the same frame after its runs' text changed: layout, its description before, with each run's and
+// field's text read again. Cheaper than describing the frame anew; false, with layout as it was, when the frame's
+// runs no longer match it.
+bool refresh_text(frame_layout& layout, const pptx::text_frame& frame);
+
 // What text set in a font takes: its advance and the height of its lines (ascent plus descent of the fonts it is
 // drawn in), in points.
 struct text_metrics

@@ -259,6 +259,20 @@ private:
 
     measured_font& font_for(const std::string& family, const font_face& face)
     {
+        // Runs after runs share their font: the last one found is tried first, without building a key.
+        if (last_ && last_family_ == family && last_bold_ == face.bold && last_italic_ == face.italic &&
+            last_caps_ == face.caps)
+            return *last_;
+        last_ = &find_font(family, face);
+        last_family_ = family;
+        last_bold_ = face.bold;
+        last_italic_ = face.italic;
+        last_caps_ = face.caps;
+        return *last_;
+    }
+
+    measured_font& find_font(const std::string& family, const font_face& face)
+    {
         auto key = std::make_tuple(family, face.bold, face.italic, face.caps);
         auto found = fonts_.find(key);
         if (found != fonts_.end())
@@ -278,6 +292,11 @@ private:
     }
 
     std::map<std::tuple<std::string, bool, bool, std::string>, std::unique_ptr<measured_font>> fonts_;
+    measured_font* last_ = nullptr;
+    std::string last_family_;
+    bool last_bold_ = false;
+    bool last_italic_ = false;
+    std::string last_caps_;
 };
 
 } // namespace

@@ -41,8 +41,17 @@ void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer&
     std::optional<pptx::autofit_scale> scale;
     try {
         if (measure.metrics && measure.break_points) {
-            if (const auto layout = layout::describe_frame(frame))
-                scale = layout::fit_copy(*layout, original, measure);
+            // The original's description serves the copy: only the runs' text changed.
+            std::optional<layout::frame_layout> copy;
+            if (original) {
+                copy = *original;
+                if (!layout::refresh_text(*copy, frame))
+                    copy.reset();
+            }
+            if (!copy)
+                copy = layout::describe_frame(frame);
+            if (copy)
+                scale = layout::fit_copy(*copy, original, measure);
         }
     } catch (...) {
         scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow
