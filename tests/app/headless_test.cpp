@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <regex>
 
 namespace velmora {
 namespace {
@@ -94,6 +94,24 @@ run_result run_headless(const std::vector<std::string>& arguments, const std::st
                         const std::string& language = "C.UTF-8", const std::string& environment = "")
 {
     return run_program(VELMORA_HEADLESS, arguments, folder, language, environment);
+}
+
+// Whether text holds two words of three ASCII letters or more in a row: a phrase of a library's English.
+bool has_english_phrase(const std::string& text)
+{
+    const auto letters_at = [&text](size_t at) {
+        size_t count = 0;
+        while (at + count < text.size() && std::isalpha(static_cast<unsigned char>(text[at + count])))
+            ++count;
+        return count;
+    };
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t first = letters_at(at);
+        if (first >= 3 && at + first < text.size() && text[at + first] == ' ' && letters_at(at + first + 1) >= 3)
+            return true;
+        at += first;
+    }
+    return false;
 }
 
 // How many times part occurs in text.
@@ -248,7 +266,6 @@ TEST_F(headless_test, failures_of_the_network_and_of_the_file_are_told_in_the_us
          "is damaged: it has no [Content_Types].xml"},
     };
     // libcurl's and libzip's words come in phrases: two English words in a row, once the file's path is gone.
-    const std::regex english_phrase("[A-Za-z]{3,} [A-Za-z]{3,}");
     for (const auto& row : rows) {
         const auto english = run_headless(row.arguments, folder, "en_US.UTF-8");
         EXPECT_EQ(english.status, 1) << row.name;
@@ -262,7 +279,7 @@ TEST_F(headless_test, failures_of_the_network_and_of_the_file_are_told_in_the_us
         for (const std::string& argument : row.arguments)
             for (size_t at = said.find(argument); at != std::string::npos; at = said.find(argument))
                 said.erase(at, argument.size());
-        EXPECT_FALSE(std::regex_search(said, english_phrase)) << row.name << ": " << chinese.err;
+        EXPECT_FALSE(has_english_phrase(said)) << row.name << ": " << chinese.err;
         EXPECT_EQ(occurrences(chinese.err, "\n"), 1u) << row.name << ": " << chinese.err;
     }
 }
