@@ -153,50 +153,6 @@ theme_fonts fonts_of(const xml_part* theme)
     return fonts;
 }
 
-// The properties a run's font can take, each as the nearest source says.
-struct font_settings
-{
-    std::optional<double> size;
-    std::optional<bool> bold, italic;
-    std::optional<std::string> caps, latin, east_asian, complex, symbol, language;
-
-    // Takes from source what is still unset.
-    void take(pugi::xml_node source)
-    {
-        if (!source)
-            return;
-        if (!size && source.attribute("sz"))
-            size = std::clamp(attribute_number(source, "sz", 1800) / 100, smallest_size, largest_size);
-        if (!bold && source.attribute("b"))
-            bold = is_true(source.attribute("b"));
-        if (!italic && source.attribute("i"))
-            italic = is_true(source.attribute("i"));
-        if (!caps && source.attribute("cap")) {
-            const std::string cap = source.attribute("cap").value();
-            caps = cap == "none" ? "" : cap;
-        }
-        const auto typeface = [&source](std::optional<std::string>& into, const char* local) {
-            if (into)
-                return;
-            const char* name = child_element(source, ns::dml, local).attribute("typeface").value();
-            if (*name)
-                into = name;
-        };
-        typeface(latin, "latin");
-        typeface(east_asian, "ea");
-        typeface(complex, "cs");
-        typeface(symbol, "sym");
-        if (!language) {
-            const char* lang = source.attribute("lang").value();
-            const char* alternative = source.attribute("altLang").value();
-            if (*lang)
-                language = lang;
-            else if (*alternative)
-                language = alternative;
-        }
-    }
-};
-
 // Everything a frame inherits from, most specific first.
 struct style_chain
 {
@@ -230,10 +186,16 @@ struct style_chain
     {
         auto& found = level_fonts_[static_cast<size_t>(level)];
         if (!found) {
-            font_settings settings;
-            for (pugi::xml_node node : inherited_levels(level))
-                settings.take(child_element(node, ns::dml, "defRPr"));
-            found = font(settings);
+            // 18 pt in the theme's fonts, then each level's defaults from the most general to the nearest.
+            const theme_font_collection& theme = headings ? fonts.major : fonts.minor;
+            found.emplace();
+            found->family = theme.latin;
+            found->east_asian = theme.east_asian;
+            found->complex = theme.complex;
+            found->script_fonts = theme.scripts;
+            const auto& levels = inherited_levels(level);
+            for (auto node = levels.rbegin(); node != levels.rend(); ++node)
+                apply(*found, child_element(*node, ns::dml, "defRPr"));
         }
         return *found;
     }
@@ -249,21 +211,37 @@ struct style_chain
         return name;
     }
 
-    font_face font(const font_settings& settings) const
+    // Sets on face what source (a run's or paragraph's character properties) says itself.
+    void apply(font_face& face, pugi::xml_node source) const
     {
-        const theme_font_collection& theme = headings ? fonts.major : fonts.minor;
-        font_face face;
-        face.size = settings.size.value_or(18);
-        face.bold = settings.bold.value_or(false);
-        face.italic = settings.italic.value_or(false);
-        face.caps = settings.caps.value_or("");
-        face.family = settings.latin ? typeface(*settings.latin) : theme.latin;
-        face.east_asian = settings.east_asian ? typeface(*settings.east_asian) : theme.east_asian;
-        face.complex = settings.complex ? typeface(*settings.complex) : theme.complex;
-        face.symbol = settings.symbol ? typeface(*settings.symbol) : "";
-        face.script_fonts = theme.scripts;
-        face.language = settings.language.value_or("");
-        return face;
+        if (!source)
+            return;
+        for (pugi::xml_attribute attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            const char* name = attribute.name();
+            if (std::strcmp(name, "sz") == 0)
+                face.size = std::clamp(number_of(attribute, 1800) / 100, smallest_size, largest_size);
+            else if (std::strcmp(name, "b") == 0)
+                face.bold = is_true(attribute);
+            else if (std::strcmp(name, "i") == 0)
+                face.italic = is_true(attribute);
+            else if (std::strcmp(name, "cap") == 0)
+                face.caps = std::strcmp(attribute.value(), "none") == 0 ? "" : attribute.value();
+            else if (std::strcmp(name, "lang") == 0 && *attribute.value())
+                face.language = attribute.value();
+            else if (std::strcmp(name, "altLang") == 0 && *attribute.value() && !source.attribute("lang"))
+                face.language = attribute.value();
+        }
+        for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
+            const char* local = local_name(child.name());
+            std::string* into = std::strcmp(local, "latin") == 0 ? &face.family
+                                : std::strcmp(local, "ea") == 0  ? &face.east_asian
+                                : std::strcmp(local, "cs") == 0  ? &face.complex
+                                : std::strcmp(local, "sym") == 0 ? &face.symbol
+                                                                 : nullptr;
+            const char* name = child.attribute("typeface").value();
+            if (into && *name && is_element(child, ns::dml, local))
+                *into = typeface(name);
+        }
     }
 
 private:
@@ -271,47 +249,14 @@ private:
     mutable std::array<std::optional<font_face>, 9> level_fonts_;
 };
 
-// Sets on face what source (a run's or paragraph's character properties) says itself.
-void apply(font_face& face, pugi::xml_node source, const style_chain& chain)
-{
-    if (!source)
-        return;
-    for (pugi::xml_attribute attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const char* name = attribute.name();
-        if (std::strcmp(name, "sz") == 0)
-            face.size = std::clamp(number_of(attribute, 1800) / 100, smallest_size, largest_size);
-        else if (std::strcmp(name, "b") == 0)
-            face.bold = is_true(attribute);
-        else if (std::strcmp(name, "i") == 0)
-            face.italic = is_true(attribute);
-        else if (std::strcmp(name, "cap") == 0)
-            face.caps = std::strcmp(attribute.value(), "none") == 0 ? "" : attribute.value();
-        else if (std::strcmp(name, "lang") == 0 && *attribute.value())
-            face.language = attribute.value();
-        else if (std::strcmp(name, "altLang") == 0 && *attribute.value() && !source.attribute("lang"))
-            face.language = attribute.value();
-    }
-    for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
-        const char* local = local_name(child.name());
-        std::string* into = std::strcmp(local, "latin") == 0 ? &face.family
-                            : std::strcmp(local, "ea") == 0  ? &face.east_asian
-                            : std::strcmp(local, "cs") == 0  ? &face.complex
-                            : std::strcmp(local, "sym") == 0 ? &face.symbol
-                                                             : nullptr;
-        const char* typeface = child.attribute("typeface").value();
-        if (into && *typeface && is_element(child, ns::dml, local))
-            *into = chain.typeface(typeface);
-    }
-}
-
 // A run's font: its own properties, then the paragraph's defaults, then the level's along the chain (resolved once
 // for all the level's paragraphs), then 18 pt in the theme's fonts.
 font_face font_of(pugi::xml_node run_properties, pugi::xml_node paragraph_defaults, int level,
                   const style_chain& chain)
 {
     font_face face = chain.level_font(level);
-    apply(face, paragraph_defaults, chain);
-    apply(face, run_properties, chain);
+    chain.apply(face, paragraph_defaults);
+    chain.apply(face, run_properties);
     return face;
 }
 

@@ -96,6 +96,17 @@ run_result run_headless(const std::vector<std::string>& arguments, const std::st
     return run_program(VELMORA_HEADLESS, arguments, folder, language, environment);
 }
 
+// A deck of one text box of 1 x 0.25 inch, whose translated text needs a smaller scale.
+void write_growing_label(const std::string& file)
+{
+    const std::string box =
+        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
+        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
+        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
+    testing::write_deck(file, {slide_xml(box)});
+}
+
 // Whether text holds two words of three ASCII letters or more in a row: a phrase of a library's English.
 bool has_english_phrase(const std::string& text)
 {
@@ -150,13 +161,7 @@ TEST_F(headless_test, translates_a_deck_and_reports_success)
 TEST_F(headless_test, fits_frames_with_the_text_engine_beside_it_and_without_it_leaves_them_bare)
 {
     fake_process service;
-    // 1 x 0.25 inch: the translated text needs a smaller scale.
-    const std::string box =
-        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
-        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
-        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
-        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
-    testing::write_deck(path("fit.pptx"), {slide_xml(box)});
+    write_growing_label(path("fit.pptx"));
     auto result = run_headless({"--service", service.url(), path("fit.pptx")}, folder);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -339,12 +344,7 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
 TEST_F(headless_test, any_display_environment_leaves_the_job_whole_and_no_font_is_said_once)
 {
     fake_process service;
-    const std::string box =
-        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
-        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
-        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
-        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
-    testing::write_deck(path("fit.pptx"), {slide_xml(box)});
+    write_growing_label(path("fit.pptx"));
     std::ofstream(path("empty-fonts.conf")) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
     struct case_row
     {

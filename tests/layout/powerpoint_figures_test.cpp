@@ -24,6 +24,17 @@ bool has_metric_compatible_fonts()
     return QFontInfo(QFont("Calibri")).family() == "Carlito";
 }
 
+// Why the corpus figures cannot be worked out here, or "" when they can.
+std::string why_figures_cannot_run(const std::string& corpus)
+{
+    if (corpus.empty())
+        return "the shared corpus (../shared/corpus beside the source tree) is absent";
+    if (!has_metric_compatible_fonts())
+        return "Calibri's metric-compatible font (fonts-crosextra-carlito) is not installed: bash scripts/setup.sh "
+               "installs it";
+    return {};
+}
+
 // A deck of the corpus, loaded whole, and a frame of it found by its slide part and shape name.
 struct corpus_frame
 {
@@ -47,11 +58,8 @@ std::string name_of(const pptx::shape& shape)
 TEST(powerpoint_figures, the_computed_scale_follows_powerpoints_on_the_frames_it_shrank)
 {
     const std::string corpus = testing::corpus_folder();
-    if (corpus.empty())
-        GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
-    if (!has_metric_compatible_fonts())
-        GTEST_SKIP() << "Calibri's metric-compatible font (fonts-crosextra-carlito) is not installed: "
-                        "bash scripts/setup.sh installs it";
+    if (const std::string why = why_figures_cannot_run(corpus); !why.empty())
+        GTEST_SKIP() << why;
     const std::string aascu = "poi-aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
     const std::vector<corpus_frame> rows = {
         {"poi-60810.pptx", "ppt/slides/slide6.xml", "Title 1"},
@@ -110,11 +118,8 @@ TEST(powerpoint_figures, the_computed_scale_follows_powerpoints_on_the_frames_it
 TEST(powerpoint_figures, frames_powerpoint_fitted_whole_keep_at_least_92_5_percent)
 {
     const std::string corpus = testing::corpus_folder();
-    if (corpus.empty())
-        GTEST_SKIP() << "the shared corpus (../shared/corpus beside the source tree) is absent";
-    if (!has_metric_compatible_fonts())
-        GTEST_SKIP() << "Calibri's metric-compatible font (fonts-crosextra-carlito) is not installed: "
-                        "bash scripts/setup.sh installs it";
+    if (const std::string why = why_figures_cannot_run(corpus); !why.empty())
+        GTEST_SKIP() << why;
     const auto measure = qt_text_measurer();
     int frames = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus + "/pptx")) {
