@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     velmora::quiet_qt_messages("velmora-headless");
-    // Started at the first frame that is fitted: a job whose frames need no layout never loads Qt's fonts.
+    // Started at the first frame that is fitted, on a thread of its own: a job whose frames need no layout never
+    // loads Qt's fonts, and the others lay frames out while their next runs are sent.
     velmora::text_engine_loader text_engine(
         [](const std::string& why) { std::cerr << "velmora-headless: " << velmora::printable(why) << "\n"; });
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     try {
         velmora::job_context job;
         velmora::use_system_services(job);
-        job.measure = text_engine.measurer();
+        job.fit = text_engine.fitter();
         velmora::use_web_client(job, options);
         job.source_name = [&source] { return source; };
         job.target_name = [&target] { return target; };

@@ -50,7 +50,7 @@ int main(int, char** argv)
         velmora::program_state state;
         velmora::use_system_services(state.job);
         if (velmora::has_usable_font())
-            state.job.measure = velmora::qt_text_measurer();
+            state.job.fit = velmora::layout::fitter_here(velmora::qt_text_measurer());
         else
             std::cerr << "velmora: " << velmora::no_usable_font_message() << "\n"; // jobs run, with bare autofits
         state.login_name = velmora::system_login_name;

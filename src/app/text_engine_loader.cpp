@@ -10,16 +10,59 @@
 #include <climits>
 #endif
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace velmora {
 
 struct text_engine_loader::state
 {
+    // A frame to fit and where its answer goes.
+    struct fit_task
+    {
+        layout::frame_layout copy;
+        std::optional<layout::frame_layout> original;
+        std::promise<std::optional<pptx::autofit_scale>> scale;
+    };
+
     std::function<void(const std::string&)> on_failure;
     bool tried = false;
     layout::text_measurer engine;
     void (*stop)() = nullptr;
+
+    // Everything Qt does, from its start to its end, happens on this thread: the engine's Qt application belongs
+    // to it.
+    std::thread worker;
+    std::mutex queue_lock;
+    std::condition_variable queue_changed;
+    std::deque<fit_task> queue;
+    bool closing = false;
+
+    void work()
+    {
+        for (;;) {
+            fit_task task;
+            {
+                std::unique_lock<std::mutex> lock(queue_lock);
+                queue_changed.wait(lock, [this] { return closing || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                task = std::move(queue.front());
+                queue.pop_front();
+            }
+            try {
+                task.scale.set_value(layout::fit_copy(task.copy, task.original ? &*task.original : nullptr, get()));
+            } catch (...) {
+                task.scale.set_value(std::nullopt); // a bare shrink-on-overflow for this frame
+            }
+        }
+        engine = {};
+        if (stop)
+            stop();
+    }
 
     // The engine, started at the first call; throws when it could not start.
     const layout::text_measurer& get()
@@ -81,20 +124,34 @@ text_engine_loader::text_engine_loader(std::function<void(const std::string& why
 
 text_engine_loader::~text_engine_loader()
 {
-    state_->engine = {};
-    if (state_->stop)
-        state_->stop();
+    {
+        std::lock_guard<std::mutex> lock(state_->queue_lock);
+        state_->closing = true;
+    }
+    state_->queue_changed.notify_one();
+    if (state_->worker.joinable())
+        state_->worker.join(); // it fits what is queued, then ends the engine
 }
 
-layout::text_measurer text_engine_loader::measurer()
+layout::frame_fitter text_engine_loader::fitter()
 {
-    layout::text_measurer measure;
     std::shared_ptr<state> shared = state_;
-    measure.break_points = [shared](const std::string& text) { return shared->get().break_points(text); };
-    measure.metrics = [shared](const std::string& text, const layout::font_face& face) {
-        return shared->get().metrics(text, face);
+    return [shared](layout::frame_layout copy, std::optional<layout::frame_layout> original) {
+        state::fit_task task{std::move(copy), std::move(original), {}};
+        layout::fit_answer answer = task.scale.get_future();
+        {
+            std::lock_guard<std::mutex> lock(shared->queue_lock);
+            if (shared->closing) { // the engine has ended: a bare shrink-on-overflow
+                task.scale.set_value(std::nullopt);
+                return answer;
+            }
+            if (!shared->worker.joinable())
+                shared->worker = std::thread([raw = shared.get()] { raw->work(); });
+            shared->queue.push_back(std::move(task));
+        }
+        shared->queue_changed.notify_one();
+        return answer;
     };
-    return measure;
 }
 
 } // namespace velmora

@@ -391,4 +391,17 @@ autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, c
     return fit_into(copy, room, measure);
 }
 
+frame_fitter fitter_here(text_measurer measure)
+{
+    return [measure = std::move(measure)](frame_layout copy, std::optional<frame_layout> original) {
+        std::promise<std::optional<autofit_scale>> scale;
+        try {
+            scale.set_value(fit_copy(copy, original ? &*original : nullptr, measure));
+        } catch (...) {
+            scale.set_value(std::nullopt);
+        }
+        return scale.get_future();
+    };
+}
+
 } // namespace velmora::layout

@@ -4,12 +4,13 @@
 
 namespace velmora {
 
-void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures)
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures,
+               std::vector<pending_autofit>& autofits)
 {
     // How the original text lays out in the model: where PowerPoint showed it fitting, the copy is fitted against it.
     std::optional<layout::frame_layout> original;
     try {
-        if (context.measure.metrics && context.measure.break_points)
+        if (context.fit)
             original = layout::describe_frame(frame);
     } catch (...) {
         original.reset();
@@ -30,17 +31,17 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
             }
         }
     }
-    auto_changesize(frame, context.measure, original ? &*original : nullptr);
+    auto_changesize(frame, context.fit, original ? &*original : nullptr, autofits);
 }
 
-void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure,
-                     const layout::frame_layout* original)
+void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
+                     const layout::frame_layout* original, std::vector<pending_autofit>& autofits)
 {
     // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
     // opens fitted only when the scale is written.
-    std::optional<pptx::autofit_scale> scale;
+    layout::fit_answer scale;
     try {
-        if (measure.metrics && measure.break_points) {
+        if (fit) {
             // The original's description serves the copy: only the runs' text changed.
             std::optional<layout::frame_layout> copy;
             if (original) {
@@ -51,16 +52,35 @@ void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer&
             if (!copy)
                 copy = layout::describe_frame(frame);
             if (copy)
-                scale = layout::fit_copy(*copy, original, measure);
+                scale = fit(std::move(*copy), original ? std::optional<layout::frame_layout>(*original) : std::nullopt);
         }
     } catch (...) {
-        scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow
+        scale = {}; // a frame that cannot be laid out gets a bare shrink-on-overflow
     }
     try {
-        pptx::set_shrink_on_overflow(frame, scale);
+        autofits.push_back({frame, std::move(scale)});
     } catch (...) {
-        // The frame keeps its former autofit choice and its annotations.
+        // No memory for the note: the frame keeps its former autofit choice and its annotations.
     }
+}
+
+void write_autofits(std::vector<pending_autofit>& autofits)
+{
+    for (auto& pending : autofits) {
+        std::optional<pptx::autofit_scale> scale;
+        try {
+            if (pending.scale.valid())
+                scale = pending.scale.get();
+        } catch (...) {
+            scale.reset();
+        }
+        try {
+            pptx::set_shrink_on_overflow(pending.frame, scale);
+        } catch (...) {
+            // The frame keeps its former autofit choice and its annotations.
+        }
+    }
+    autofits.clear();
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -42,29 +43,42 @@ struct job_context
 {
     translate_function translate;
     std::function<void()> fresh_service_judgement; // when set, each job start forgets a service judged down before
-    std::function<std::string()> source_name; // current display name of the source drop-down
-    std::function<std::string()> target_name; // current display name of the target drop-down
+    std::function<std::string()> source_name;      // current display name of the source drop-down
+    std::function<std::string()> target_name;      // current display name of the target drop-down
     std::function<void(const std::string& title, const std::string& message)> show_info;
     legacy_converter convert_legacy;
     std::function<void(const std::string& utf8_path)> delete_file;
     std::reference_wrapper<std::ostream> console = std::cout;
-    layout::text_measurer measure; // lays text out to fit each frame; without it frames get a bare autofit
-    bool change_form = false;    // set by every job start: the pass works on a converted copy it then deletes
+    layout::frame_fitter fit; // works out the scale each frame's text needs; without it frames get a bare autofit
+    bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
 };
 
 // Deletes a file; throws file_error saying why when it cannot.
 void delete_file(const std::string& utf8_path);
 
-// Appends "(" + translation + ")" to every run of the frame, then sets it to shrink text on overflow.
-// A run whose annotation fails stays as it was and is added to failures.
-void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures);
+// A frame whose autofit is set when its fit has come: the fitter may still be laying it out.
+struct pending_autofit
+{
+    pptx::text_frame frame;
+    layout::fit_answer scale; // not valid: a bare shrink-on-overflow
+};
+
+// Appends "(" + translation + ")" to every run of the frame, then sets it to shrink text on overflow
+// (auto_changesize). A run whose annotation fails stays as it was and is added to failures.
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures,
+               std::vector<pending_autofit>& autofits);
 
 // Sets the frame to shrink text on overflow, with the font scale and line-spacing reduction its text needs to fit
-// when measure can lay it out (never for a table cell, whose row grows instead); never fails. original, when
-// given, is the frame's layout before its runs were annotated: where PowerPoint showed that text fitting, the
-// copy is fitted against the room it takes.
-void auto_changesize(const pptx::text_frame& frame, const layout::text_measurer& measure,
-                     const layout::frame_layout* original = nullptr);
+// when fit can lay it out (never for a table cell, whose row grows instead). original, when given, is the frame's
+// layout before its runs were annotated: where PowerPoint showed that text fitting, the copy is fitted against
+// the room it takes. The frame joins autofits; write_autofits sets it once its fit has come. Never fails.
+void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
+                     const layout::frame_layout* original, std::vector<pending_autofit>& autofits);
+
+// Waits for the fit of every frame in autofits, in order, and sets each to shrink text on overflow with the
+// scale it needs (a bare autofit where none came); a frame that cannot take it keeps its former choice. Never
+// fails; autofits is empty after.
+void write_autofits(std::vector<pending_autofit>& autofits);
 
 // The job start: converts a legacy presentation if needed, forms the output path and runs the pass. Gives the
 // runs that kept their text.

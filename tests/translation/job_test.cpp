@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
@@ -174,10 +177,11 @@ TEST_F(job_test, a_run_that_cannot_be_changed_counts_as_failed)
     // A long answer needs a block of its own, which the allocator refuses as at the memory bound for parsed XML.
     job.answer = [](const std::string& text) { return text == "one" ? std::string(64 * 1024, 'T') : text + "-T"; };
     run_failures failures;
+    std::vector<pending_autofit> autofits;
     {
         failing_xml_allocator allocator;
         failing_xml_allocator::armed = true;
-        plus_text(job.context, frame, failures);
+        plus_text(job.context, frame, failures, autofits);
         failing_xml_allocator::armed = false;
     }
     EXPECT_EQ(failures.count, 1);
@@ -255,7 +259,7 @@ TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_st
         {slide_xml(sized_box("<a:spAutoFit/>", "Hi") +
                    sized_box(R"(<a:normAutofit fontScale="62500" lnSpcReduction="20000"/>)", "") + table)});
     testing::write_zip(path("in.pptx"), parts);
-    job.context.measure = testing::fixed_width_measurer();
+    job.context.fit = layout::fitter_here(testing::fixed_width_measurer());
     job.answer = [](const std::string& text) { return text + "-fr"; };
     process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
 
@@ -269,6 +273,67 @@ TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_st
     EXPECT_EQ(autofit_of(0), R"(<a:normAutofit fontScale="87500"/>)") << "it grew; its box no longer does";
     EXPECT_EQ(autofit_of(1), "<a:normAutofit/>") << "an empty frame fits: the scale it carried goes";
     EXPECT_EQ(autofit_of(2), "<a:normAutofit/>") << "a cell's row grows instead";
+}
+
+TEST_F(job_test, fits_that_come_later_on_another_thread_or_fail_land_on_their_own_frames)
+{
+    // Boxes of 40 x 12 pt whose copies need different scales, on two slides.
+    const auto sized_box = [](const std::string& text) {
+        return R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+               R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="508000" cy="152400"/></a:xfrm></p:spPr>)"
+               R"(<p:txBody><a:bodyPr lIns="0" tIns="0" rIns="0" bIns="0"/><a:lstStyle/><a:p>)" +
+               run_xml(text, R"(<a:rPr sz="1000"/>)") + "</a:p></p:txBody></p:sp>";
+    };
+    testing::write_zip(path("in.pptx"),
+                       testing::deck_parts({slide_xml(sized_box("Hi") + sized_box("Hello") + sized_box("Hi")),
+                                            slide_xml(sized_box("Greetings") + sized_box("Hey"))}));
+    job.answer = [](const std::string& text) { return text + "-fr"; };
+    const auto fitted_here = layout::fitter_here(testing::fixed_width_measurer());
+    job.context.fit = fitted_here;
+    process_ppt(job.context, path("in.pptx"), path("here.pptx"), false);
+
+    // Each answer worked out on a thread of its own, some after the next frame's requests.
+    std::vector<std::future<void>> threads;
+    job.context.fit = [&](layout::frame_layout copy, std::optional<layout::frame_layout> original) {
+        auto scale = std::make_shared<std::promise<std::optional<pptx::autofit_scale>>>();
+        threads.push_back(std::async(std::launch::async, [=] { scale->set_value(fitted_here(copy, original).get()); }));
+        return scale->get_future();
+    };
+    process_ppt(job.context, path("in.pptx"), path("later.pptx"), false);
+    EXPECT_EQ(read_zip(path("later.pptx")), read_zip(path("here.pptx")));
+    EXPECT_NE(saved_slide(path("here.pptx")).find("fontScale"), std::string::npos) << "the deck needs scales";
+
+    // A fit that fails, or whose answer holds a failure, leaves its frame a bare autofit and no other.
+    int frames = 0;
+    job.context.fit = [&](layout::frame_layout copy, std::optional<layout::frame_layout> original) {
+        ++frames;
+        if (frames == 2)
+            throw std::runtime_error("no engine");
+        if (frames == 4) {
+            std::promise<std::optional<pptx::autofit_scale>> scale;
+            scale.set_exception(std::make_exception_ptr(std::runtime_error("it broke")));
+            return scale.get_future();
+        }
+        return fitted_here(std::move(copy), std::move(original));
+    };
+    process_ppt(job.context, path("in.pptx"), path("failing.pptx"), false);
+    const auto autofits = [this](const std::string& file, int slide) {
+        std::vector<std::string> found;
+        const std::string xml = saved_slide(file, slide);
+        for (size_t at = xml.find("<a:normAutofit"); at != std::string::npos; at = xml.find("<a:normAutofit", at + 1))
+            found.push_back(xml.substr(at, xml.find('>', at) - at + 1));
+        return found;
+    };
+    auto expected_first = autofits(path("here.pptx"), 1);
+    auto expected_second = autofits(path("here.pptx"), 2);
+    ASSERT_EQ(expected_first.size(), 3u);
+    ASSERT_EQ(expected_second.size(), 2u);
+    EXPECT_NE(expected_first[1], "<a:normAutofit/>");
+    EXPECT_NE(expected_second[0], "<a:normAutofit/>");
+    expected_first[1] = "<a:normAutofit/>";
+    expected_second[0] = "<a:normAutofit/>";
+    EXPECT_EQ(autofits(path("failing.pptx"), 1), expected_first);
+    EXPECT_EQ(autofits(path("failing.pptx"), 2), expected_second);
 }
 
 TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memory_makes)
@@ -290,11 +355,12 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
                                        table_frame({{"<a:p>" + run_xml("cell " + n) + "</a:p>", "<a:p/>"}})));
     }
     testing::write_zip(path("in.pptx"), testing::deck_parts(slides));
-    job.context.measure = testing::fixed_width_measurer();
+    job.context.fit = layout::fitter_here(testing::fixed_width_measurer());
     process_ppt(job.context, path("in.pptx"), path("streamed.pptx"), false);
 
     // The same annotation on a deck loaded whole and saved whole.
     pptx::presentation deck = pptx::load_presentation(path("in.pptx"));
+    std::vector<pending_autofit> autofits;
     for (const auto& s : pptx::slides(deck)) {
         for (const auto& shape : pptx::top_level_shapes(s)) {
             for (const auto& frame : pptx::frames_of(shape)) {
@@ -305,10 +371,11 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
                         pptx::set_run_text(r, text + "(" + text + "-T)");
                     }
                 }
-                auto_changesize(frame, job.context.measure, original ? &*original : nullptr);
+                auto_changesize(frame, job.context.fit, original ? &*original : nullptr, autofits);
             }
         }
     }
+    write_autofits(autofits);
     pptx::save_presentation(deck, path("whole.pptx"));
 
     EXPECT_EQ(testing::zip_names(path("streamed.pptx")), testing::zip_names(path("whole.pptx")));
