@@ -120,9 +120,10 @@ echo "== whole job against a fake that answers after 5 ms: 2 slides, 200 runs an
 "$build/bench/pptx_cycle" generate "$work/deck2.pptx" 2
 for _ in $(seq "$repeats"); do
     answers=$(taskset -c 1 "$build/bench/client_requests" "$(cat "$work/slow.url")" 201 | awk '{ print $4 }')
-    /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
-        --service "$(cat "$work/slow.url")" "$work/deck2.pptx" >/dev/null
-    seconds=$(cat "$work/time")
+    # Timed to the millisecond: /usr/bin/time's hundredths are a whole percent of this job.
+    started=$(date +%s.%N)
+    taskset -c 1 "$build/src/app/velmora-headless" --service "$(cat "$work/slow.url")" "$work/deck2.pptx" >/dev/null
+    seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
     echo "velmora-headless  seconds $seconds  answer times $answers s  ratio $(awk -v s="$seconds" -v a="$answers" 'BEGIN { printf "%.3f", s / a }')  of the nominal $(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / (201 * 0.005) }')"
     if [ -f "$peer" ] && /usr/bin/python3 -c "import lxml" 2>/dev/null; then
         /usr/bin/time -f "%e" -o "$work/time" taskset -c 1 /usr/bin/python3 "$peer" "$work/deck2.pptx" \

@@ -3,6 +3,8 @@
 #include "text_engine.hpp"
 #include "text_engine_host.hpp"
 
+#include <QThread>
+
 #ifdef VELMORA_TEXT_ENGINE_MODULE
 #include <dlfcn.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace velmora {
 
@@ -33,9 +34,10 @@ struct text_engine_loader::state
     layout::text_measurer engine;
     void (*stop)() = nullptr;
 
-    // Everything Qt does, from its start to its end, happens on this thread: the engine's Qt application belongs
-    // to it.
-    std::thread worker;
+    // Everything the engine does, from its start to its end, happens on this thread: its Qt application belongs
+    // to it. A QThread, not a thread Qt would adopt: on Windows Qt watches adopted threads, and the program then
+    // never ended.
+    std::unique_ptr<QThread> worker;
     std::mutex queue_lock;
     std::condition_variable queue_changed;
     std::deque<fit_task> queue;
@@ -129,8 +131,8 @@ text_engine_loader::~text_engine_loader()
         state_->closing = true;
     }
     state_->queue_changed.notify_one();
-    if (state_->worker.joinable())
-        state_->worker.join(); // it fits what is queued, then ends the engine
+    if (state_->worker)
+        state_->worker->wait(); // it fits what is queued, then ends the engine
 }
 
 layout::frame_fitter text_engine_loader::fitter()
@@ -145,8 +147,13 @@ layout::frame_fitter text_engine_loader::fitter()
                 task.scale.set_value(std::nullopt);
                 return answer;
             }
-            if (!shared->worker.joinable())
-                shared->worker = std::thread([raw = shared.get()] { raw->work(); });
+            if (!shared->worker) {
+                std::unique_ptr<QThread> worker(QThread::create([raw = shared.get()] { raw->work(); }));
+                worker->start();
+                if (!worker->isRunning()) // no thread to be had: this frame gets a bare shrink-on-overflow
+                    throw std::runtime_error("no thread for the text engine"); // untranslated: never shown
+                shared->worker = std::move(worker);
+            }
             shared->queue.push_back(std::move(task));
         }
         shared->queue_changed.notify_one();
