@@ -31,11 +31,11 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
             }
         }
     }
-    auto_changesize(frame, context.fit, original ? &*original : nullptr, autofits);
+    auto_changesize(frame, context.fit, std::move(original), autofits);
 }
 
 void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
-                     const layout::frame_layout* original, std::vector<pending_autofit>& autofits)
+                     std::optional<layout::frame_layout> original, std::vector<pending_autofit>& autofits)
 {
     // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
     // opens fitted only when the scale is written.
@@ -52,7 +52,7 @@ void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& 
             if (!copy)
                 copy = layout::describe_frame(frame);
             if (copy)
-                scale = fit(std::move(*copy), original ? std::optional<layout::frame_layout>(*original) : std::nullopt);
+                scale = fit(std::move(*copy), std::move(original));
         }
     } catch (...) {
         scale = {}; // a frame that cannot be laid out gets a bare shrink-on-overflow

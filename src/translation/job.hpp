@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
 // layout before its runs were annotated: where PowerPoint showed that text fitting, the copy is fitted against
 // the room it takes. The frame joins autofits; write_autofits sets it once its fit has come. Never fails.
 void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
-                     const layout::frame_layout* original, std::vector<pending_autofit>& autofits);
+                     std::optional<layout::frame_layout> original, std::vector<pending_autofit>& autofits);
 
 // Waits for the fit of every frame in autofits, in order, and sets each to shrink text on overflow with the
 // scale it needs (a bare autofit where none came); a frame that cannot take it keeps its former choice. Never

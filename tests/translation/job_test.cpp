@@ -371,7 +371,7 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
                         pptx::set_run_text(r, text + "(" + text + "-T)");
                     }
                 }
-                auto_changesize(frame, job.context.fit, original ? &*original : nullptr, autofits);
+                auto_changesize(frame, job.context.fit, original, autofits);
             }
         }
     }
