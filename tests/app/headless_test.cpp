@@ -162,11 +162,15 @@ TEST_F(headless_test, fits_frames_with_the_text_engine_beside_it_and_without_it_
 {
     fake_process service;
     write_growing_label(path("fit.pptx"));
-    auto result = run_headless({"--service", service.url(), path("fit.pptx")}, folder);
+    fs::copy_file(path("fit.pptx"), path("again.pptx"));
+    // The engine's thread serves every file of the run, and the program ends when the last is saved.
+    auto result = run_headless({"--service", service.url(), path("fit.pptx"), path("again.pptx")}, folder);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"].find("<a:normAutofit fontScale="),
-              std::string::npos);
+    for (const char* copy : {"fit_已翻译-译.pptx", "again_已翻译-译.pptx"})
+        EXPECT_NE(testing::read_zip(path(copy))["ppt/slides/slide1.xml"].find("<a:normAutofit fontScale="),
+                  std::string::npos)
+            << copy;
 
     // The same program in a folder without its text engine module: the job completes, says why once.
     fs::create_directory(path("alone"));
