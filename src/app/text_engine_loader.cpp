@@ -12,10 +12,13 @@
 #include <climits>
 #endif
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace velmora {
 
@@ -38,12 +41,13 @@ struct text_engine_loader::state
     // to it. A QThread, not a thread Qt would adopt: on Windows Qt watches adopted threads, and the program then
     // never ended.
     std::unique_ptr<QThread> worker;
+    std::future<void> engine_ended;
     std::mutex queue_lock;
     std::condition_variable queue_changed;
     std::deque<fit_task> queue;
     bool closing = false;
 
-    void work()
+    void work(std::promise<void> ended)
     {
         for (;;) {
             fit_task task;
@@ -64,6 +68,12 @@ struct text_engine_loader::state
         engine = {};
         if (stop)
             stop();
+        ended.set_value();
+        // The thread never ends by itself. A thread still on its way out when the program ends (QThread::wait
+        // returns before the system is done with it) can be cut off holding the Windows loader's lock, and the
+        // program then never ends; a thread that sleeps is cut off harmlessly.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
     }
 
     // The engine, started at the first call; throws when it could not start.
@@ -131,8 +141,13 @@ text_engine_loader::~text_engine_loader()
         state_->closing = true;
     }
     state_->queue_changed.notify_one();
-    if (state_->worker)
-        state_->worker->wait(); // it fits what is queued, then ends the engine
+    if (!state_->worker)
+        return;
+    state_->engine_ended.wait(); // it fits what is queued, then ends the engine
+    // Its thread sleeps until the program ends, and a QThread must outlive its thread: it is never deleted, not
+    // even by the program's end.
+    static auto* sleeping = new std::vector<QThread*>;
+    sleeping->push_back(state_->worker.release());
 }
 
 layout::frame_fitter text_engine_loader::fitter()
@@ -148,11 +163,15 @@ layout::frame_fitter text_engine_loader::fitter()
                 return answer;
             }
             if (!shared->worker) {
-                std::unique_ptr<QThread> worker(QThread::create([raw = shared.get()] { raw->work(); }));
+                std::promise<void> ended;
+                std::future<void> engine_ended = ended.get_future();
+                std::unique_ptr<QThread> worker(QThread::create(
+                    [raw = shared.get(), ended = std::move(ended)]() mutable { raw->work(std::move(ended)); }));
                 worker->start();
                 if (!worker->isRunning()) // no thread to be had: this frame gets a bare shrink-on-overflow
                     throw std::runtime_error("no thread for the text engine"); // untranslated: never shown
                 shared->worker = std::move(worker);
+                shared->engine_ended = std::move(engine_ended);
             }
             shared->queue.push_back(std::move(task));
         }
