@@ -2,6 +2,12 @@
 
 #include "deck_builder.hpp"
 
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
 void write_big_deck(const std::string& path, int slides, bool text_boxes)
 {
     using velmora::testing::run_xml;
@@ -90,4 +96,35 @@ void write_memory_deck(const std::string& path, const std::string& kind, int sli
             slide_parts.push_back(slide_xml(text_box(paragraphs)));
     }
     velmora::testing::write_zip(path, velmora::testing::deck_parts(slide_parts));
+}
+
+void write_media_deck(const std::string& path, int megabytes)
+{
+    using velmora::testing::run_xml;
+    std::vector<std::string> slides;
+    for (int s = 0; s < 5; ++s)
+        slides.push_back(velmora::testing::slide_xml(
+            velmora::testing::text_box("<a:p>" + run_xml("Slide " + std::to_string(s) + " shows a clip") + "</a:p>")));
+    velmora::testing::write_zip(path, velmora::testing::deck_parts(slides));
+
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), 0, &error);
+    if (!archive)
+        throw std::runtime_error("cannot reopen " + path);
+    unsigned long long state = 0x9E3779B97F4A7C15ull; // bytes that look random, so nothing would deflate them
+    for (int left = megabytes, n = 1; left > 0; left -= 100, ++n) {
+        const size_t size = static_cast<size_t>(std::min(left, 100)) * 1000 * 1000;
+        auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+        for (size_t i = 0; i < size; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            bytes[i] = static_cast<unsigned char>(state >> 56);
+        }
+        zip_source_t* source = zip_source_buffer(archive, bytes, size, 1);
+        const zip_int64_t index =
+            zip_file_add(archive, ("ppt/media/media" + std::to_string(n) + ".mp4").c_str(), source, 0);
+        if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+            throw std::runtime_error("cannot add media to " + path);
+    }
+    if (zip_close(archive) != 0)
+        throw std::runtime_error("cannot write " + path);
 }

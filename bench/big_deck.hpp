@@ -17,3 +17,7 @@ void write_crowded_deck(const std::string& path, int attributes, int runs);
 // - "long": one slide of `megabytes` MB, nearly all of it a shape's description, with one run to translate;
 // - "many": `slides` slides of `runs` runs of a few characters each, for answers far longer than their texts.
 void write_memory_deck(const std::string& path, const std::string& kind, int slides, int megabytes, int runs);
+
+// Writes a deck of five text slides and `megabytes` MB of media stored as they are (as video and pictures are
+// kept: they do not deflate), in entries of at most 100 MB.
+void write_media_deck(const std::string& path, int megabytes);

@@ -3,8 +3,11 @@
 //                                            "tables" only the tables, whose cells are never laid out
 //   pptx_cycle crowded DECK.pptx ATTRIBUTES  writes a one-slide deck of 20,000 runs under that many attributes
 //   pptx_cycle memory DECK.pptx KIND SLIDES MEGABYTES RUNS   writes a deck that presses on the memory bound
+//   pptx_cycle media DECK.pptx MEGABYTES     writes five text slides and that much stored media
+//   pptx_cycle same-entries A.pptx B.pptx PREFIX   status 0 when the entries under PREFIX are stored alike
 //   pptx_cycle run DECK.pptx OUT.pptx        times one cycle and reports the peak memory of the process
 #include "big_deck.hpp"
+#include "deck_builder.hpp"
 #include "presentation.hpp"
 #include "run_walk.hpp"
 
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <iterator>
 
 int main(int argc, char** argv)
 {
@@ -28,6 +32,23 @@ int main(int argc, char** argv)
     if (mode == "memory" && argc > 6) {
         write_memory_deck(argv[2], argv[3], std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]));
         return 0;
+    }
+    if (mode == "media" && argc > 3) {
+        write_media_deck(argv[2], std::stoi(argv[3]));
+        return 0;
+    }
+    if (mode == "same-entries" && argc > 4) {
+        const std::string prefix = argv[4];
+        const auto under_prefix = [&prefix](const std::string& file) {
+            auto entries = velmora::testing::stored_entries(file);
+            for (auto at = entries.begin(); at != entries.end();)
+                at = at->first.rfind(prefix, 0) == 0 ? std::next(at) : entries.erase(at);
+            return entries;
+        };
+        const auto first = under_prefix(argv[2]);
+        const bool same = !first.empty() && first == under_prefix(argv[3]);
+        std::cout << (same ? "same " : "different ") << first.size() << " entries under " << prefix << "\n";
+        return same ? 0 : 1;
     }
     if (mode != "run" || argc < 4) {
         std::cerr << "usage: pptx_cycle generate DECK.pptx [SLIDES] | pptx_cycle run DECK.pptx OUT.pptx\n";

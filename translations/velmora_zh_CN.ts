@@ -378,16 +378,8 @@
         <translation>保存：无法替换部件 /%1：%2</translation>
     </message>
     <message>
-        <source>save: cannot read back the written archive: %1</source>
-        <translation>保存：无法读回写好的压缩包：%1</translation>
-    </message>
-    <message>
         <source>save: cannot write %1: %2</source>
         <translation>保存：无法写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>save: cannot build the package for %1: %2</source>
-        <translation>保存：无法为 %1 生成文件包：%2</translation>
     </message>
     <message>
         <source>a folder of that name is in the way</source>
@@ -408,10 +400,6 @@
     <message>
         <source>cannot set the frame&apos;s autofit: the memory for its XML ran out</source>
         <translation>无法设置文本框的自动调整：其 XML 所用内存已耗尽</translation>
-    </message>
-    <message>
-        <source>%1: out of memory</source>
-        <translation>%1：内存不足</translation>
     </message>
     <message>
         <source>%1: cannot read the archive: %2</source>

@@ -78,8 +78,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     velmora::quiet_qt_messages("velmora-headless");
-    // Started at the first frame that is fitted, on a thread of its own: a job whose frames need no layout never
-    // loads Qt's fonts, and the others lay frames out while their next runs are sent.
+    // Started at the first frame that is fitted: a job whose frames need no layout never loads Qt's fonts.
     velmora::text_engine_loader text_engine(
         [](const std::string& why) { std::cerr << "velmora-headless: " << velmora::printable(why) << "\n"; });
 

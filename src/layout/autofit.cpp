@@ -393,14 +393,13 @@ autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, c
 
 frame_fitter fitter_here(text_measurer measure)
 {
-    return [measure = std::move(measure)](frame_layout copy, std::optional<frame_layout> original) {
-        std::promise<std::optional<autofit_scale>> scale;
+    return [measure = std::move(measure)](const frame_layout& copy,
+                                          const frame_layout* original) -> std::optional<autofit_scale> {
         try {
-            scale.set_value(fit_copy(copy, original ? &*original : nullptr, measure));
+            return fit_copy(copy, original, measure);
         } catch (...) {
-            scale.set_value(std::nullopt);
+            return std::nullopt;
         }
-        return scale.get_future();
     };
 }
 

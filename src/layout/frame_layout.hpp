@@ -3,7 +3,6 @@
 #include "presentation.hpp"
 
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,14 +128,12 @@ pptx::autofit_scale fit_frame(const frame_layout& layout, const text_measurer& m
 // the frame.
 pptx::autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, const text_measurer& measure);
 
-// A fit as it comes: the scale, or nothing when the frame cannot be laid out (no text engine, or it failed).
-using fit_answer = std::future<std::optional<pptx::autofit_scale>>;
+// Fits translated frames as fit_copy does: the scale, or nothing when the frame cannot be laid out (no text
+// engine, or it failed). Empty: frames get a bare shrink-on-overflow.
+using frame_fitter =
+    std::function<std::optional<pptx::autofit_scale>(const frame_layout& copy, const frame_layout* original)>;
 
-// Fits translated frames as fit_copy does. A fitter may answer at once or work on a thread of its own, so the
-// job's next requests go out while a frame is laid out. Empty: frames get a bare shrink-on-overflow.
-using frame_fitter = std::function<fit_answer(frame_layout copy, std::optional<frame_layout> original)>;
-
-// A fitter that lays each frame out on the caller's thread, with measure, before it answers.
+// A fitter that lays each frame out with measure; it never throws.
 frame_fitter fitter_here(text_measurer measure);
 
 } // namespace velmora::layout

@@ -78,15 +78,14 @@ constexpr const char* layout_type = "http://schemas.openxmlformats.org/officeDoc
 constexpr const char* master_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
 constexpr const char* theme_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
-// The file's bytes, and its permission bits for the copy.
-std::vector<char> read_whole_file(const std::string& utf8_path, fs::perms* permissions)
+// The file's bytes.
+std::vector<char> read_whole_file(const std::string& utf8_path)
 {
     const fs::path path = fs::u8path(utf8_path);
     const fs::file_status status = refuse_unless_regular_file(utf8_path);
     if (!fs::exists(status))
         throw pptx_error(
             sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
-    *permissions = status.permissions();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw pptx_error(
@@ -322,7 +321,7 @@ presentation open_package(const std::string& utf8_path)
     count_xml_memory();
     presentation deck;
     deck.file_name = utf8_path;
-    deck.zip_bytes = read_whole_file(utf8_path, &deck.permissions);
+    deck.zip_bytes = read_whole_file(utf8_path);
     const std::vector<char>& bytes = deck.zip_bytes;
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
         refuse_non_zip(bytes, utf8_path);

@@ -83,8 +83,7 @@ struct presentation
     std::shared_ptr<xml_part> main;                                       // presentation.xml, read only
     std::vector<std::shared_ptr<xml_part>> style_parts;                   // layouts, masters and themes, read only
     std::vector<std::string> notes; // what is damaged but does not stop the job, said once each
-    std::filesystem::perms permissions = std::filesystem::perms::unknown; // the file's, given to its copy
-    std::shared_ptr<package_reader> reader;                               // over zip_bytes: parses the slides
+    std::shared_ptr<package_reader> reader; // over zip_bytes: parses the slides
 };
 
 struct slide

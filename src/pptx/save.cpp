@@ -181,12 +181,6 @@ void adjust_package(package_editor& editor, const presentation& deck, const std:
         fix_content_types(editor, deck.main_part, set_main_type, removed);
 }
 
-// The bytes of a written in-memory archive, piece by piece.
-chunk_reader reader_of(zip_source_t* source)
-{
-    return [source](char* buffer, size_t room) -> long long { return zip_source_read(source, buffer, room); };
-}
-
 fs::path folder_of_target(const fs::path& target)
 {
     const fs::path folder = target.parent_path();
@@ -240,77 +234,175 @@ void remove_stale_temporaries(const fs::path& target)
     throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot write %1: %2"), {in_quotes(utf8_target), why}));
 }
 
-// Writes the written archive to a temporary file beside target and renames it over target, so no partial file
-// remains, not even when the program is told to end during the write. The copy gets the input's permission bits.
-void write_atomically(zip_source_t* archive_bytes, const std::string& utf8_target, fs::perms permissions)
+// The archive as libzip sees it: it reads the loaded package where it lies in memory and writes the new archive
+// straight to the file being written, so a save holds no second copy of the package.
+struct package_source
 {
-    if (zip_source_open(archive_bytes) != 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot read back the written archive: %1"),
-                                  {zip_failure_text(zip_source_error(archive_bytes))}));
-    const fs::path target = fs::u8path(utf8_target);
+    const std::vector<char>& bytes;
+    file_writer& out;
+    const fs::path& out_path;
+    zip_uint64_t offset = 0;
+    bool written = false;            // libzip wrote an archive: without changes it writes nothing
+    std::error_code system_failure; // why the file could not be written
+    zip_error_t error;
+
+    zip_int64_t fail(std::error_code why)
+    {
+        system_failure = why;
+        zip_error_set(&error, ZIP_ER_WRITE, why.value());
+        return -1;
+    }
+
+    zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t count = std::min<zip_uint64_t>(length, bytes.size() - offset);
+            std::memcpy(data, bytes.data() + offset, count);
+            offset += count;
+            return static_cast<zip_int64_t>(count);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_REMOVE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+            if (!stat)
+                return -1;
+            zip_stat_init(stat);
+            stat->size = bytes.size();
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(offset, bytes.size(), data, length, &error);
+            if (to < 0)
+                return -1;
+            offset = static_cast<zip_uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(offset);
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (const std::error_code why = out.open(out_path))
+                return fail(why);
+            written = true;
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (const std::error_code why = out.write(static_cast<const char*>(data), length))
+                return fail(why);
+            return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t to =
+                zip_source_seek_compute_offset(out.position(), out.size(), data, length, &error);
+            if (to < 0)
+                return -1;
+            if (const std::error_code why = out.seek(static_cast<zip_uint64_t>(to)))
+                return fail(why);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(out.position());
+        case ZIP_SOURCE_COMMIT_WRITE:
+            if (const std::error_code why = out.finish())
+                return fail(why);
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            out.abandon();
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<package_source*>(self)->answer(data, length, command);
+    }
+};
+
+// Writes the package to a temporary file beside the target and renames it over the target, so no partial file
+// remains, not even when the program is told to end during the write. Unchanged entries are copied as they are
+// stored; with release_as_written each slide's tree is freed as soon as its part is replaced.
+void save_package(const presentation& deck, const std::string& utf8_path, bool release_as_written)
+{
+    const fs::path target = fs::u8path(utf8_path);
     remove_stale_temporaries(target);
     const fs::path temporary = temporary_beside(target);
     temporary_file_guard guard(temporary);
-    std::error_code error = write_whole_file(temporary, reader_of(archive_bytes));
-    zip_source_close(archive_bytes);
-    if (!error)
-        error = give_permissions(temporary, permissions);
-    if (!error)
-        fs::rename(temporary, target, error);
-    if (error) {
+    file_writer out;
+    package_source state{deck.zip_bytes, out, temporary, 0, false, {}, {}};
+    zip_error_init(&state.error);
+    const auto refuse = [&](const std::string& why) {
+        out.abandon();
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        refuse_save(utf8_target, error_text(error));
-    }
-}
+        zip_error_fini(&state.error);
+        refuse_save(utf8_path, why);
+    };
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_handle source(zip_source_function_create(package_source::callback, &state, &error));
+        zip_handle archive(source ? zip_open_from_source(source.get(), 0, &error) : nullptr);
+        const std::string opening_failure = archive ? std::string() : zip_failure_text(&error);
+        zip_error_fini(&error);
+        if (!archive)
+            refuse(opening_failure);
+        (void)source.release(); // the archive owns it now
 
-} // namespace
-
-namespace {
-
-// Writes the package from an archive opened over a copy of its bytes. With release_as_written each slide's tree is
-// freed as soon as it is deflated, so the save needs little beyond what the loaded deck held.
-void save_package(const presentation& deck, zip_handle archive, zip_source_handle kept_source,
-                  const std::string& utf8_path, bool release_as_written)
-{
-    package_editor editor(archive.get(), deck.file_name);
-    bool edited = false;
-    for (const auto& part : deck.slides) {
-        if (part->changed) {
-            editor.replace(*part);
-            edited = true;
+        package_editor editor(archive.get(), deck.file_name);
+        bool edited = false;
+        for (const auto& part : deck.slides) {
+            if (part->changed) {
+                editor.replace(*part);
+                edited = true;
+            }
+            if (release_as_written) {
+                part->doc.reset();
+                part->written.reset(); // the archive's source holds the bytes until it is written
+            }
         }
-        if (release_as_written) {
-            part->doc.reset();
-            part->written.reset(); // the archive's source holds the bytes until it is written
-        }
-    }
-    adjust_package(editor, deck, utf8_path, edited);
+        adjust_package(editor, deck, utf8_path, edited);
 
-    if (zip_close(archive.get()) != 0)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "save: cannot build the package for %1: %2"),
-                                  {in_quotes(utf8_path), zip_failure_text(archive.get())}));
-    (void)archive.release(); // zip_close freed it
-    write_atomically(kept_source.get(), utf8_path, deck.permissions);
+        if (zip_close(archive.get()) != 0) {
+            const std::string why = state.system_failure ? error_text(state.system_failure)
+                                                         : zip_failure_text(archive.get());
+            refuse(why);
+        }
+        (void)archive.release(); // zip_close freed it
+    }
+    std::error_code error;
+    if (!state.written) // nothing changed: the copy is the file as it was loaded
+        error = write_whole_file(temporary, deck.zip_bytes);
+    if (!error)
+        error = replace_file(temporary, target);
+    if (error)
+        refuse(error_text(error));
+    zip_error_fini(&state.error);
 }
 
 } // namespace
 
 void save_presentation(const presentation& deck, const std::string& utf8_path)
 {
-    zip_source_t* source = nullptr;
-    zip_handle archive = open_zip_in_memory(deck.zip_bytes, deck.file_name, &source);
-    save_package(deck, std::move(archive), zip_source_handle(source), utf8_path, false);
+    save_package(deck, utf8_path, false);
 }
 
 void save_and_release(presentation&& deck, const std::string& utf8_path)
 {
     presentation owned = std::move(deck);
-    owned.reader.reset(); // it reads zip_bytes, which go below
-    zip_source_t* source = nullptr;
-    zip_handle archive = open_zip_in_memory(owned.zip_bytes, owned.file_name, &source);
-    std::vector<char>().swap(owned.zip_bytes); // the archive works on its own copy
-    save_package(owned, std::move(archive), zip_source_handle(source), utf8_path, true);
+    owned.reader.reset();
+    save_package(owned, utf8_path, true);
 }
 
 void finish_slide(xml_part& slide_part)

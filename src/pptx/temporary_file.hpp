@@ -1,39 +1,57 @@
 #pragma once
 
-#include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace velmora::pptx {
 
-// Fills buffer with up to room bytes and gives their count: 0 at the end, -1 when the bytes cannot be read.
-using chunk_reader = std::function<long long(char* buffer, size_t room)>;
+// A file written from its start, that can go back over what it wrote (a zip entry's header is mended after its
+// data). open creates or truncates the file; finish flushes it to the disk, so that a copy renamed over an older
+// one after a power cut is whole, and closes it. Each gives the system's error on failure. On Windows the file is
+// opened so that the guard can delete it while it is being written.
+class file_writer
+{
+public:
+    file_writer() = default;
+    ~file_writer();
+    file_writer(const file_writer&) = delete;
+    file_writer& operator=(const file_writer&) = delete;
 
-// Creates or truncates path, writes the bytes next gives to it, piece by piece, and flushes them to the disk, so
-// that a copy renamed over an older one after a power cut is whole; gives the system's error on failure. On Windows
-// the file is opened so that the guard can delete it while it is being written.
-std::error_code write_whole_file(const std::filesystem::path& path, const chunk_reader& next);
+    std::error_code open(const std::filesystem::path& path);
+    std::error_code write(const char* data, size_t size);
+    std::error_code seek(unsigned long long offset); // from the file's start
+    std::error_code finish();
+    // Closes the file without flushing it, as a failed save does before it removes the file.
+    void abandon();
 
-// The same for bytes in memory.
+    unsigned long long position() const { return position_; }
+    unsigned long long size() const { return size_; }
+
+private:
+    intptr_t handle_ = -1;
+    unsigned long long position_ = 0;
+    unsigned long long size_ = 0;
+};
+
+// Creates or truncates path, writes bytes to it and flushes them to the disk.
 inline std::error_code write_whole_file(const std::filesystem::path& path, const std::vector<char>& bytes)
 {
-    size_t given = 0;
-    return write_whole_file(path, [&](char* buffer, size_t room) {
-        const size_t count = std::min(room, bytes.size() - given);
-        std::copy_n(bytes.data() + given, count, buffer);
-        given += count;
-        return static_cast<long long>(count);
-    });
+    file_writer file;
+    std::error_code error = file.open(path);
+    if (!error)
+        error = file.write(bytes.data(), bytes.size());
+    if (!error)
+        error = file.finish();
+    return error;
 }
+
+// Renames temporary over target in one step. A read-only file at target is replaced as any other.
+std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 // Whether a file name fits the file system's limit on names in folder.
 bool fits_name_limit(const std::filesystem::path& folder, const std::string& utf8_name);
-
-// Gives the file the permission bits; nothing on Windows, whose only bit (read-only) would keep the next run from
-// replacing the copy.
-std::error_code give_permissions(const std::filesystem::path& file, std::filesystem::perms permissions);
 
 } // namespace velmora::pptx

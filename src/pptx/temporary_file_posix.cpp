@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 
 namespace velmora::pptx {
 namespace {
@@ -16,49 +17,75 @@ std::error_code last_error()
 
 } // namespace
 
-std::error_code write_whole_file(const std::filesystem::path& path, const chunk_reader& next)
+file_writer::~file_writer()
 {
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    abandon();
+}
+
+std::error_code file_writer::open(const std::filesystem::path& path)
+{
+    abandon();
+    // A new file's mode, from the user's umask, as any program's new file gets.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file < 0)
         return last_error();
-    std::error_code error;
-    std::vector<char> buffer(256 * 1024);
-    while (!error) {
-        const long long got = next(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0)
-            error = std::error_code(EIO, std::generic_category());
-        for (size_t written = 0; !error && written < static_cast<size_t>(got);) {
-            const ssize_t done = write(file, buffer.data() + written, static_cast<size_t>(got) - written);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                error = last_error();
-            else
-                written += static_cast<size_t>(done);
-        }
+    handle_ = file;
+    position_ = size_ = 0;
+    return {};
+}
+
+std::error_code file_writer::write(const char* data, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const ssize_t done = ::write(static_cast<int>(handle_), data + written, size - written);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return done < 0 ? last_error() : std::error_code(EIO, std::generic_category());
+        written += static_cast<size_t>(done);
     }
-    if (!error && fsync(file) != 0)
+    position_ += size;
+    size_ = std::max(size_, position_);
+    return {};
+}
+
+std::error_code file_writer::seek(unsigned long long offset)
+{
+    if (lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
+        return last_error();
+    position_ = offset;
+    return {};
+}
+
+std::error_code file_writer::finish()
+{
+    std::error_code error;
+    if (fsync(static_cast<int>(handle_)) != 0)
         error = last_error();
-    if (close(file) != 0 && !error)
+    if (close(static_cast<int>(handle_)) != 0 && !error)
         error = last_error();
+    handle_ = -1;
     return error;
+}
+
+void file_writer::abandon()
+{
+    if (handle_ >= 0)
+        close(static_cast<int>(handle_));
+    handle_ = -1;
+}
+
+std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+        return last_error();
+    return {};
 }
 
 bool fits_name_limit(const std::filesystem::path& folder, const std::string& utf8_name)
 {
     const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
     return utf8_name.size() <= static_cast<size_t>(limit > 0 ? limit : 255);
-}
-
-std::error_code give_permissions(const std::filesystem::path& file, std::filesystem::perms permissions)
-{
-    std::error_code error;
-    if (permissions != std::filesystem::perms::unknown)
-        std::filesystem::permissions(file, permissions & std::filesystem::perms::mask,
-                                     std::filesystem::perm_options::replace, error);
-    return error;
 }
 
 } // namespace velmora::pptx

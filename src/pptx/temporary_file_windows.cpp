@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
 
 namespace velmora::pptx {
 namespace {
@@ -13,45 +12,98 @@ std::error_code last_error()
     return std::error_code(static_cast<int>(GetLastError()), std::system_category());
 }
 
+HANDLE handle_of(intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
 } // namespace
 
-std::error_code write_whole_file(const std::filesystem::path& path, const chunk_reader& next)
+file_writer::~file_writer()
 {
+    abandon();
+}
+
+std::error_code file_writer::open(const std::filesystem::path& path)
+{
+    abandon();
     HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return last_error();
-    std::error_code error;
-    std::vector<char> buffer(256 * 1024);
-    while (!error) {
-        const long long got = next(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            error = std::error_code(ERROR_READ_FAULT, std::system_category());
-            break;
-        }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    position_ = size_ = 0;
+    return {};
+}
+
+std::error_code file_writer::write(const char* data, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - written, 1u << 30));
         DWORD done = 0;
-        if (!WriteFile(file, buffer.data(), static_cast<DWORD>(got), &done, nullptr))
-            error = last_error();
-        else if (done != static_cast<DWORD>(got))
-            error = std::error_code(ERROR_WRITE_FAULT, std::system_category());
+        if (!WriteFile(handle_of(handle_), data + written, piece, &done, nullptr))
+            return last_error();
+        if (done == 0)
+            return std::error_code(ERROR_WRITE_FAULT, std::system_category());
+        written += done;
     }
-    if (!error && !FlushFileBuffers(file))
+    position_ += size;
+    size_ = std::max(size_, position_);
+    return {};
+}
+
+std::error_code file_writer::seek(unsigned long long offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(handle_of(handle_), to, nullptr, FILE_BEGIN))
+        return last_error();
+    position_ = offset;
+    return {};
+}
+
+std::error_code file_writer::finish()
+{
+    std::error_code error;
+    if (!FlushFileBuffers(handle_of(handle_)))
         error = last_error();
-    if (!CloseHandle(file) && !error)
+    if (!CloseHandle(handle_of(handle_)) && !error)
         error = last_error();
+    handle_ = -1;
+    return error;
+}
+
+void file_writer::abandon()
+{
+    if (handle_ != -1)
+        CloseHandle(handle_of(handle_));
+    handle_ = -1;
+}
+
+std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(temporary.wstring().c_str(), target.wstring().c_str(), flags))
+        return {};
+    std::error_code error = last_error();
+    // Windows refuses to replace a read-only file: the older copy loses that bit first, and keeps it if the
+    // rename still fails.
+    const DWORD attributes = GetFileAttributesW(target.wstring().c_str());
+    if (error.value() != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY))
+        return error;
+    if (!SetFileAttributesW(target.wstring().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return error;
+    if (MoveFileExW(temporary.wstring().c_str(), target.wstring().c_str(), flags))
+        return {};
+    error = last_error();
+    SetFileAttributesW(target.wstring().c_str(), attributes);
     return error;
 }
 
 bool fits_name_limit(const std::filesystem::path&, const std::string& utf8_name)
 {
     return std::filesystem::u8path(utf8_name).wstring().size() <= 255;
-}
-
-std::error_code give_permissions(const std::filesystem::path&, std::filesystem::perms)
-{
-    return {};
 }
 
 } // namespace velmora::pptx

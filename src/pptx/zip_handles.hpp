@@ -44,9 +44,7 @@ inline std::string zip_failure_text(zip_file_t* file)
     return zip_failure_text(zip_file_get_error(file));
 }
 
-// Opens an archive over bytes that outlive it. With source_out the archive works on its own copy and can be
-// written; source_out then keeps the buffer source, which holds the written archive after zip_close.
-zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name,
-                              zip_source_t** source_out = nullptr);
+// Opens an archive for reading over bytes that outlive it.
+zip_handle open_zip_in_memory(const std::vector<char>& bytes, const std::string& file_name);
 
 } // namespace velmora::pptx

@@ -4,8 +4,7 @@
 
 namespace velmora {
 
-void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures,
-               std::vector<pending_autofit>& autofits)
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures)
 {
     // How the original text lays out in the model: where PowerPoint showed it fitting, the copy is fitted against it.
     std::optional<layout::frame_layout> original;
@@ -31,15 +30,15 @@ void plus_text(job_context& context, const pptx::text_frame& frame, run_failures
             }
         }
     }
-    auto_changesize(frame, context.fit, std::move(original), autofits);
+    auto_changesize(frame, context.fit, original ? &*original : nullptr);
 }
 
 void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
-                     std::optional<layout::frame_layout> original, std::vector<pending_autofit>& autofits)
+                     const layout::frame_layout* original)
 {
     // PowerPoint draws a frame at the scale stored in it and works one out only when the text is edited: the copy
     // opens fitted only when the scale is written.
-    layout::fit_answer scale;
+    std::optional<pptx::autofit_scale> scale;
     try {
         if (fit) {
             // The original's description serves the copy: only the runs' text changed.
@@ -52,35 +51,16 @@ void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& 
             if (!copy)
                 copy = layout::describe_frame(frame);
             if (copy)
-                scale = fit(std::move(*copy), std::move(original));
+                scale = fit(*copy, original);
         }
     } catch (...) {
-        scale = {}; // a frame that cannot be laid out gets a bare shrink-on-overflow
+        scale.reset(); // a frame that cannot be laid out gets a bare shrink-on-overflow
     }
     try {
-        autofits.push_back({frame, std::move(scale)});
+        pptx::set_shrink_on_overflow(frame, scale);
     } catch (...) {
-        // No memory for the note: the frame keeps its former autofit choice and its annotations.
+        // The frame keeps its former autofit choice and its annotations.
     }
-}
-
-void write_autofits(std::vector<pending_autofit>& autofits)
-{
-    for (auto& pending : autofits) {
-        std::optional<pptx::autofit_scale> scale;
-        try {
-            if (pending.scale.valid())
-                scale = pending.scale.get();
-        } catch (...) {
-            scale.reset();
-        }
-        try {
-            pptx::set_shrink_on_overflow(pending.frame, scale);
-        } catch (...) {
-            // The frame keeps its former autofit choice and its annotations.
-        }
-    }
-    autofits.clear();
 }
 
 } // namespace velmora

@@ -159,18 +159,14 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     for (const auto& part : deck.slides)
         total_num += static_cast<long long>(pptx::count_top_level_shapes(deck, *part));
 
-    // The fitter may lay a frame out while the next runs are sent; a slide's autofits are written before it is
-    // finished.
-    std::vector<pending_autofit> autofits;
     for (const auto& part : deck.slides) {
         pptx::parse_slide(deck, *part);
         for (const auto& shape : pptx::top_level_shapes(pptx::slide_of(*part))) {
             // Its text frame, then, for a table, every cell row by row.
             for (const auto& frame : pptx::frames_of(shape))
-                plus_text(context, frame, failures, autofits);
+                plus_text(context, frame, failures);
             ++now_process;
         }
-        write_autofits(autofits);
         pptx::finish_slide(*part);
         write(context, "翻译进度:" + std::string(19, ' ') + "\r");
         write(context, "翻译进度:" + percentage_text(now_process, total_num) + "%\r");

@@ -57,29 +57,16 @@ struct job_context
 // Deletes a file; throws file_error saying why when it cannot.
 void delete_file(const std::string& utf8_path);
 
-// A frame whose autofit is set when its fit has come: the fitter may still be laying it out.
-struct pending_autofit
-{
-    pptx::text_frame frame;
-    layout::fit_answer scale; // not valid: a bare shrink-on-overflow
-};
-
 // Appends "(" + translation + ")" to every run of the frame, then sets it to shrink text on overflow
 // (auto_changesize). A run whose annotation fails stays as it was and is added to failures.
-void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures,
-               std::vector<pending_autofit>& autofits);
+void plus_text(job_context& context, const pptx::text_frame& frame, run_failures& failures);
 
 // Sets the frame to shrink text on overflow, with the font scale and line-spacing reduction its text needs to fit
 // when fit can lay it out (never for a table cell, whose row grows instead). original, when given, is the frame's
 // layout before its runs were annotated: where PowerPoint showed that text fitting, the copy is fitted against
-// the room it takes. The frame joins autofits; write_autofits sets it once its fit has come. Never fails.
+// the room it takes. Never fails: a frame that cannot take the setting keeps its former choice.
 void auto_changesize(const pptx::text_frame& frame, const layout::frame_fitter& fit,
-                     std::optional<layout::frame_layout> original, std::vector<pending_autofit>& autofits);
-
-// Waits for the fit of every frame in autofits, in order, and sets each to shrink text on overflow with the
-// scale it needs (a bare autofit where none came); a frame that cannot take it keeps its former choice. Never
-// fails; autofits is empty after.
-void write_autofits(std::vector<pending_autofit>& autofits);
+                     const layout::frame_layout* original);
 
 // The job start: converts a legacy presentation if needed, forms the output path and runs the pass. Gives the
 // runs that kept their text.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The job's memory stays under 1 GiB on the decks that press on the bound for parsed XML (768 MiB): two slides of
 # 402 MB of empty elements in a 788 KB file, one slide of 511 MB that is written again whole, and 13,000 runs that
-# each get a 64 KiB answer (more than the bound holds). Built from code here; peak resident memory as /usr/bin/time reports it.
+# each get a 64 KiB answer (more than the bound holds). A deck of 300 MB of stored media saves holding one copy of
+# its bytes: under its size and 150 MiB, its media copied as they were stored. Built from code here; peak resident memory as /usr/bin/time reports it.
 #   memory_bound.sh PPTX_CYCLE LEAN_FAKE VELMORA_HEADLESS
 set -uo pipefail
 cycle=$1 fake=$2 headless=$3
@@ -26,7 +27,22 @@ long_answers=$(cat "$work/long.port.url")
 "$cycle" memory "$work/many.pptx" many 1 0 13000
 # Two such slides: the bound holds for one slide at a time, so each keeps only what a lone slide keeps.
 "$cycle" memory "$work/many2.pptx" many 2 0 13000
+"$cycle" media "$work/media.pptx" 300
 failures=0
+media_mib=$(($(stat -c %s "$work/media.pptx") / 1048576))
+/usr/bin/time -f "%M" -o "$work/peak" timeout 600 "$headless" --service "$plain" "$work/media.pptx" \
+    >"$work/media.out" 2>"$work/err"
+status=$?
+peak_mib=$(($(tail -1 "$work/peak") / 1024))
+copy=$(ls "$work"/media_*.pptx 2>/dev/null | head -1)
+if [ "$status" -ne 0 ] || [ "$peak_mib" -gt $((media_mib + 150)) ] || [ -z "$copy" ] ||
+    ! "$cycle" same-entries "$work/media.pptx" "$copy" ppt/media/ >"$work/same"; then
+    echo "FAIL media.pptx (${media_mib} MiB): peak ${peak_mib} MiB, status $status, $(cat "$work/same" 2>/dev/null)$(tail -c 200 "$work/err")"
+    failures=$((failures + 1))
+else
+    echo "ok   media.pptx (${media_mib} MiB): peak ${peak_mib} MiB, $(cat "$work/same")"
+fi
+rm -f "$work"/media*.pptx
 for case in "tiny $plain" "long $plain" "many $long_answers" "many2 $long_answers"; do
     read -r deck url <<<"$case"
     /usr/bin/time -f "%M" -o "$work/peak" timeout 600 "$headless" --service "$url" "$work/$deck.pptx" \

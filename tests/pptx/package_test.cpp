@@ -584,12 +584,17 @@ TEST_F(package_test, refuses_pipes_and_devices_before_opening_them)
     EXPECT_NE(load_error(path("link.pptx")).find("named pipe"), std::string::npos) << "links are followed";
 }
 
-TEST_F(package_test, the_copy_keeps_the_permissions_of_the_input)
+TEST_F(package_test, the_copy_is_a_new_file_of_the_users_umask_and_replaces_a_read_only_older_copy)
 {
-    velmora::testing::write_deck(path("private.pptx"), {slide_xml("")});
-    fs::permissions(path("private.pptx"), fs::perms::owner_read | fs::perms::owner_write);
-    save_presentation(load_presentation(path("private.pptx")), path("copy.pptx"));
-    EXPECT_EQ(fs::status(path("copy.pptx")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    velmora::testing::write_deck(path("read-only.pptx"), {slide_xml("")});
+    fs::permissions(path("read-only.pptx"), fs::perms::owner_read);
+    velmora::testing::write_deck(path("copy.pptx"), {slide_xml("<p:sp/>")});
+    fs::permissions(path("copy.pptx"), fs::perms::owner_read);
+    const mode_t before = umask(027);
+    save_presentation(load_presentation(path("read-only.pptx")), path("copy.pptx"));
+    umask(before);
+    EXPECT_EQ(fs::status(path("copy.pptx")).permissions(), static_cast<fs::perms>(0640)) << "not the input's 0400";
+    EXPECT_EQ(velmora::testing::zip_names(path("copy.pptx")), velmora::testing::zip_names(path("read-only.pptx")));
 }
 
 TEST_F(package_test, a_save_removes_half_written_temporary_files_of_its_target_left_by_a_killed_run)

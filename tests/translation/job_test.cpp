@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 
 #ifndef _WIN32
@@ -177,11 +176,10 @@ TEST_F(job_test, a_run_that_cannot_be_changed_counts_as_failed)
     // A long answer needs a block of its own, which the allocator refuses as at the memory bound for parsed XML.
     job.answer = [](const std::string& text) { return text == "one" ? std::string(64 * 1024, 'T') : text + "-T"; };
     run_failures failures;
-    std::vector<pending_autofit> autofits;
     {
         failing_xml_allocator allocator;
         failing_xml_allocator::armed = true;
-        plus_text(job.context, frame, failures, autofits);
+        plus_text(job.context, frame, failures);
         failing_xml_allocator::armed = false;
     }
     EXPECT_EQ(failures.count, 1);
@@ -275,7 +273,7 @@ TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_st
     EXPECT_EQ(autofit_of(2), "<a:normAutofit/>") << "a cell's row grows instead";
 }
 
-TEST_F(job_test, fits_that_come_later_on_another_thread_or_fail_land_on_their_own_frames)
+TEST_F(job_test, a_fit_that_fails_leaves_its_own_frame_a_bare_autofit)
 {
     // Boxes of 40 x 12 pt whose copies need different scales, on two slides.
     const auto sized_box = [](const std::string& text) {
@@ -291,30 +289,18 @@ TEST_F(job_test, fits_that_come_later_on_another_thread_or_fail_land_on_their_ow
     const auto fitted_here = layout::fitter_here(testing::fixed_width_measurer());
     job.context.fit = fitted_here;
     process_ppt(job.context, path("in.pptx"), path("here.pptx"), false);
-
-    // Each answer worked out on a thread of its own, some after the next frame's requests.
-    std::vector<std::future<void>> threads;
-    job.context.fit = [&](layout::frame_layout copy, std::optional<layout::frame_layout> original) {
-        auto scale = std::make_shared<std::promise<std::optional<pptx::autofit_scale>>>();
-        threads.push_back(std::async(std::launch::async, [=] { scale->set_value(fitted_here(copy, original).get()); }));
-        return scale->get_future();
-    };
-    process_ppt(job.context, path("in.pptx"), path("later.pptx"), false);
-    EXPECT_EQ(read_zip(path("later.pptx")), read_zip(path("here.pptx")));
     EXPECT_NE(saved_slide(path("here.pptx")).find("fontScale"), std::string::npos) << "the deck needs scales";
 
-    // A fit that fails, or whose answer holds a failure, leaves its frame a bare autofit and no other.
+    // A fit that throws, or finds no answer, leaves its frame a bare autofit and no other.
     int frames = 0;
-    job.context.fit = [&](layout::frame_layout copy, std::optional<layout::frame_layout> original) {
+    job.context.fit = [&](const layout::frame_layout& copy,
+                          const layout::frame_layout* original) -> std::optional<pptx::autofit_scale> {
         ++frames;
         if (frames == 2)
             throw std::runtime_error("no engine");
-        if (frames == 4) {
-            std::promise<std::optional<pptx::autofit_scale>> scale;
-            scale.set_exception(std::make_exception_ptr(std::runtime_error("it broke")));
-            return scale.get_future();
-        }
-        return fitted_here(std::move(copy), std::move(original));
+        if (frames == 4)
+            return std::nullopt;
+        return fitted_here(copy, original);
     };
     process_ppt(job.context, path("in.pptx"), path("failing.pptx"), false);
     const auto autofits = [this](const std::string& file, int slide) {
@@ -360,7 +346,6 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
 
     // The same annotation on a deck loaded whole and saved whole.
     pptx::presentation deck = pptx::load_presentation(path("in.pptx"));
-    std::vector<pending_autofit> autofits;
     for (const auto& s : pptx::slides(deck)) {
         for (const auto& shape : pptx::top_level_shapes(s)) {
             for (const auto& frame : pptx::frames_of(shape)) {
@@ -371,11 +356,10 @@ TEST_F(job_test, slides_visited_one_at_a_time_make_the_copy_a_whole_deck_in_memo
                         pptx::set_run_text(r, text + "(" + text + "-T)");
                     }
                 }
-                auto_changesize(frame, job.context.fit, original, autofits);
+                auto_changesize(frame, job.context.fit, original ? &*original : nullptr);
             }
         }
     }
-    write_autofits(autofits);
     pptx::save_presentation(deck, path("whole.pptx"));
 
     EXPECT_EQ(testing::zip_names(path("streamed.pptx")), testing::zip_names(path("whole.pptx")));
