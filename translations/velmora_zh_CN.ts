@@ -382,6 +382,10 @@
         <translation>保存：无法写入 %1：%2</translation>
     </message>
     <message>
+        <source>the folder has %1 free, and the copy needs at least %2</source>
+        <translation>文件夹只剩 %1 可用空间，而副本至少需要 %2</translation>
+    </message>
+    <message>
         <source>a folder of that name is in the way</source>
         <translation>同名的文件夹挡住了它</translation>
     </message>

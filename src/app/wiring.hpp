@@ -6,6 +6,7 @@
 #include "sentence.hpp"
 #include "translation_client.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 namespace velmora {
@@ -33,7 +34,7 @@ inline void report_service_state(web_client_options& options)
     options.on_pause = [say, seconds](std::chrono::milliseconds pause, const std::string& failure) {
         say(sentence(VELMORA_TR("app", "requests to the translation service pause: two texts in a row failed (%1); "
                                        "it is tried again in %2 s"),
-                     {printable(failure), seconds(pause)}));
+                     {printable(failure), seconds(std::max(pause, std::chrono::milliseconds(1000)))}));
     };
     options.on_give_up = [say, seconds](std::chrono::milliseconds silent, const std::string& failure) {
         say(sentence(VELMORA_TR("app", "the translation service has not answered for %1 s (%2): the remaining texts "

@@ -362,9 +362,10 @@ presentation open_package(const std::string& utf8_path)
             throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is damaged: the slide list names a slide (%2) that "
                                                          "the package does not hold"),
                                       {in_quotes(utf8_path), id}));
-        // A slide part listed twice is visited once: annotating it twice would double its translations.
+        // A slide part listed twice, in any spelling, is visited once: annotating it twice would double its
+        // translations.
         const std::string& target = found->second.target;
-        if (!listed.insert(target).second)
+        if (!listed.insert(lower_ascii(target)).second)
             continue;
         if (!reader.has(target))
             throw pptx_error(

@@ -10,12 +10,29 @@ namespace velmora::pptx {
 
 bool part_reader::has(const std::string& part) const
 {
-    return locate_part(archive_, part) >= 0;
+    return locate(part) >= 0;
+}
+
+zip_int64_t part_reader::locate(const std::string& part) const
+{
+    const zip_int64_t exact = zip_name_locate(archive_, part.c_str(), 0);
+    if (exact >= 0)
+        return exact;
+    if (!folded_) {
+        folded_ = true;
+        const zip_int64_t entries = zip_get_num_entries(archive_, 0);
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            if (const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0))
+                folded_names_.emplace(lower_ascii(name), i);
+        }
+    }
+    const auto found = folded_names_.find(lower_ascii(part));
+    return found == folded_names_.end() ? -1 : found->second;
 }
 
 std::pair<char*, size_t> part_reader::read(const std::string& part)
 {
-    const zip_int64_t index = locate_part(archive_, part);
+    const zip_int64_t index = locate(part);
     if (index < 0)
         throw pptx_error(
             sentence(VELMORA_TR("pptx", "%1 is damaged: the part /%2 is missing"), {in_quotes(file_name_), part}));

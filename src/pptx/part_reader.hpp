@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::pptx {
@@ -19,6 +20,11 @@ public:
     part_reader(zip_t* archive, std::string file_name) : archive_(archive), file_name_(std::move(file_name)) {}
 
     bool has(const std::string& part) const;
+
+    // The index of a part; part names compare without case. The exact name is tried first (libzip hashes it),
+    // then an index of the names folded to lower case, built at the first miss: a deck of many slides without
+    // .rels parts looks each up once, not by a scan of the archive.
+    zip_int64_t locate(const std::string& part) const;
 
     // The part as a document; throws pptx_error naming the file and the part.
     std::shared_ptr<xml_part> parse(const std::string& part);
@@ -33,6 +39,8 @@ private:
     zip_t* archive_;
     std::string file_name_;
     deflate_codec codec_;
+    mutable std::unordered_map<std::string, zip_int64_t> folded_names_;
+    mutable bool folded_ = false;
 };
 
 // One Relationship element of a .rels part.

@@ -120,8 +120,9 @@ inline constexpr long long max_total_bytes = 4LL * 1024 * 1024 * 1024;
 std::filesystem::file_status refuse_unless_regular_file(const std::string& utf8_path);
 
 // Throws when the copy could not be written at utf8_path (a name too long for the file system, a folder in the
-// way, a folder that cannot be written), so a job fails before it spends time on requests. Leaves nothing behind.
-void check_can_save(const std::string& utf8_path);
+// way, a folder that cannot be written, less room than least_bytes), so a job fails before it spends time on
+// requests. Leaves nothing behind.
+void check_can_save(const std::string& utf8_path, unsigned long long least_bytes = 0);
 
 // Reads the whole file at utf8_path into memory and parses the package's structure: its main part, the slide list,
 // each slide's layout, master and theme. The slides themselves are parsed one at a time, as they are visited, so a

@@ -9,6 +9,7 @@
 #include "zip_handles.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -65,7 +66,7 @@ public:
     // Writes the part's tree, or the bytes it was stored as when it was done with.
     void replace(const xml_part& part)
     {
-        const zip_int64_t index = locate_part(archive_, part.name);
+        const zip_int64_t index = parts_.locate(part.name);
         zip_source_t* source = deflated_source(archive_, part.written ? part.written : deflated_tree(part));
         if (zip_file_replace(archive_, static_cast<zip_uint64_t>(index), source, 0) != 0) {
             zip_source_free(source);
@@ -76,7 +77,7 @@ public:
 
     void remove(const std::string& part)
     {
-        const zip_int64_t index = locate_part(archive_, part);
+        const zip_int64_t index = parts_.locate(part);
         if (index >= 0)
             zip_delete(archive_, static_cast<zip_uint64_t>(index));
     }
@@ -227,6 +228,17 @@ void remove_stale_temporaries(const fs::path& target)
             now - entry->last_write_time(ignored) > std::chrono::minutes(10))
             fs::remove(entry->path(), ignored);
     }
+}
+
+// "3.2 MiB", "812 KiB"
+std::string size_text(unsigned long long bytes)
+{
+    char text[32];
+    if (bytes >= 1024ull * 1024)
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    else
+        std::snprintf(text, sizeof text, "%llu KiB", (bytes + 1023) / 1024); // untranslated: a unit
+    return text;
 }
 
 [[noreturn]] void refuse_save(const std::string& utf8_target, const std::string& why)
@@ -412,7 +424,7 @@ void finish_slide(xml_part& slide_part)
     slide_part.doc.reset();
 }
 
-void check_can_save(const std::string& utf8_path)
+void check_can_save(const std::string& utf8_path, unsigned long long least_bytes)
 {
     const fs::path target = fs::u8path(utf8_path);
     std::error_code error;
@@ -432,6 +444,11 @@ void check_can_save(const std::string& utf8_path)
     fs::remove(probe, ignored);
     if (error)
         refuse_save(utf8_path, error_text(error));
+    // The copy takes about the input's size. Where the system cannot tell the free room, the save will find out.
+    const fs::space_info room = fs::space(folder, error);
+    if (!error && room.available != static_cast<std::uintmax_t>(-1) && room.available < least_bytes)
+        refuse_save(utf8_path, sentence(VELMORA_TR("pptx", "the folder has %1 free, and the copy needs at least %2"),
+                                        {size_text(room.available), size_text(least_bytes)}));
 }
 
 } // namespace velmora::pptx

@@ -26,13 +26,6 @@ struct zip_file_closer
 };
 using zip_file_handle = std::unique_ptr<zip_file_t, zip_file_closer>;
 
-// The index of a part; part names compare without case, but the exact name is tried first (a hashed lookup).
-inline zip_int64_t locate_part(zip_t* archive, const std::string& part)
-{
-    const zip_int64_t exact = zip_name_locate(archive, part.c_str(), 0);
-    return exact >= 0 ? exact : zip_name_locate(archive, part.c_str(), ZIP_FL_NOCASE);
-}
-
 // Why libzip failed, in the program's own words; libzip's own text only for the rare codes without them.
 std::string zip_failure_text(zip_error_t* error);
 inline std::string zip_failure_text(zip_t* archive)

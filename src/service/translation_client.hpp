@@ -27,10 +27,9 @@ struct web_client_options
         std::chrono::milliseconds(1000), std::chrono::milliseconds(3000), std::chrono::milliseconds(7000)};
     // A Retry-After header is honoured up to this long.
     std::chrono::milliseconds retry_after_cap{std::chrono::seconds(30)};
-    // After two texts in a row failed for a reason not their own, the service is judged down: requests pause,
-    // then one text probes it, after each of these waits in turn (the last repeats) as long as the probes fail.
-    std::vector<std::chrono::milliseconds> down_waits{std::chrono::seconds(5), std::chrono::seconds(15),
-                                                      std::chrono::seconds(30)};
+    // After two texts in a row failed for a reason not their own, the service is judged down: requests pause, and
+    // the waiting text probes it this often (sooner when the service says when to come back) until it answers.
+    std::chrono::milliseconds probe_every{std::chrono::seconds(5)};
     // A service silent this long since the first failure of the streak is given up for the job: later texts keep
     // their text without a request.
     std::chrono::milliseconds give_up_after{std::chrono::seconds(60)};

@@ -328,15 +328,6 @@ public:
 private:
     std::string translate_piece(const std::string& text, const std::string& source, const std::string& target)
     {
-        if (state_ == service_state::given_up)
-            throw service_error(sentence(VELMORA_TR("service", "not sent: the translation service has not answered "
-                                                               "for %1 s (%2)"),
-                                         {std::to_string(seconds(given_up_after_)), last_failure_}));
-        // While the service is judged down, each text waits for the next probe and then tries it once.
-        const bool probing = state_ == service_state::down;
-        if (probing)
-            std::this_thread::sleep_until(next_probe_);
-        const auto started = clock_type::now();
         std::string url = options_.base_url + "/translate_a/single?client=gtx&sl=" + percent_encode(source) +
                           "&tl=" + percent_encode(target) + "&dt=t&ie=UTF-8&oe=UTF-8";
         std::string encoded = percent_encode(text);
@@ -346,30 +337,44 @@ private:
         else
             body = "q=" + encoded;
 
-        const size_t retries = probing ? 0 : options_.retry_pauses.size();
-        size_t sent = 0;
-        for (size_t tries = 0;; ++tries) {
-            attempt result = exchange(url, body, text, sent);
-            if (result.kind == outcome::answered || result.kind == outcome::failed_now) {
-                // The service answered: whatever was wrong with this text, it is up.
-                if (state_ == service_state::down && options_.on_back)
-                    options_.on_back();
-                state_ = service_state::up;
-                if (result.kind == outcome::answered)
-                    return result.text;
-                throw service_error(result.text);
+        // While the service is judged down, the text waits for each probe in turn and is the probe: it keeps its
+        // place until the service answers or the patience runs out.
+        for (;;) {
+            if (state_ == service_state::given_up)
+                throw service_error(sentence(VELMORA_TR("service", "not sent: the translation service has not "
+                                                                   "answered for %1 s (%2)"),
+                                             {std::to_string(seconds(given_up_after_)), last_failure_}));
+            const bool probing = state_ == service_state::down;
+            if (probing)
+                std::this_thread::sleep_until(next_probe_);
+            const auto started = clock_type::now();
+            const size_t retries = probing ? 0 : options_.retry_pauses.size();
+            size_t sent = 0;
+            for (size_t tries = 0;; ++tries) {
+                attempt result = exchange(url, body, text, sent);
+                if (result.kind == outcome::answered || result.kind == outcome::failed_now) {
+                    // The service answered: whatever was wrong with this text, it is up.
+                    if (state_ == service_state::down && options_.on_back)
+                        options_.on_back();
+                    state_ = service_state::up;
+                    if (result.kind == outcome::answered)
+                        return result.text;
+                    throw service_error(result.text);
+                }
+                if (result.kind == outcome::transient && tries < retries) {
+                    auto pause = std::max(options_.retry_pauses[tries],
+                                          std::min(result.retry_after, options_.retry_after_cap));
+                    std::this_thread::sleep_for(pause);
+                    continue;
+                }
+                if (sent > 1)
+                    result.text =
+                        sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
+                judge_service(result.text, started, std::min(result.retry_after, options_.retry_after_cap));
+                if (state_ != service_state::down)
+                    throw service_error(result.text);
+                break; // the next probe
             }
-            if (result.kind == outcome::transient && tries < retries) {
-                auto pause =
-                    std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
-                std::this_thread::sleep_for(pause);
-                continue;
-            }
-            if (sent > 1)
-                result.text =
-                    sentence(VELMORA_TR("service", "%1 after %2 attempts"), {result.text, std::to_string(sent)});
-            judge_service(result.text, started);
-            throw service_error(result.text);
         }
     }
 
@@ -379,9 +384,10 @@ private:
     }
 
     // One text that fails may be the text's fault (one the service chokes on); two in a row are the service's.
-    // Then requests pause, and probes follow after growing waits until the service has been silent for
-    // give_up_after: a service that stays down costs the job about that long, not a wait per text.
-    void judge_service(const std::string& failure, clock_type::time_point started)
+    // Then requests pause and a probe follows every probe_every (sooner when the service said when to come back)
+    // until one is answered or the service has been silent for give_up_after: a service that answers now and
+    // then keeps the job going, and one that stays down costs the job about that long, not a wait per text.
+    void judge_service(const std::string& failure, clock_type::time_point started, std::chrono::milliseconds come_back)
     {
         last_failure_ = failure;
         const auto now = clock_type::now();
@@ -391,23 +397,21 @@ private:
             return;
         }
         const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - silent_since_);
-        if (state_ == service_state::down && silent >= options_.give_up_after) {
+        if (silent >= options_.give_up_after) {
             state_ = service_state::given_up;
             given_up_after_ = silent;
             if (options_.on_give_up)
                 options_.on_give_up(silent, failure);
             return;
         }
-        if (state_ == service_state::suspect) {
-            state_ = service_state::down;
-            waits_taken_ = 0;
-        }
-        auto wait = options_.down_waits.empty()
-                        ? std::chrono::milliseconds(0)
-                        : options_.down_waits[std::min(waits_taken_, options_.down_waits.size() - 1)];
+        const bool pausing_now = state_ == service_state::suspect;
+        state_ = service_state::down;
+        auto wait = options_.probe_every;
+        if (come_back > std::chrono::milliseconds(0))
+            wait = std::min(wait, come_back);
         // The last probe comes when the patience runs out, not a whole wait after it.
-        wait = std::max(std::chrono::milliseconds(0), std::min(wait, options_.give_up_after - silent));
-        if (waits_taken_++ == 0 && options_.on_pause)
+        wait = std::min(wait, options_.give_up_after - silent);
+        if (pausing_now && options_.on_pause)
             options_.on_pause(wait, failure);
         next_probe_ = now + wait;
     }
@@ -448,7 +452,6 @@ private:
     service_state state_ = service_state::up;
     clock_type::time_point silent_since_{}; // the start of the first failed text of the streak
     clock_type::time_point next_probe_{};
-    size_t waits_taken_ = 0;
     std::chrono::milliseconds given_up_after_{0};
     std::string last_failure_;
 };

@@ -153,7 +153,7 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     for (const auto& note : deck.notes)
         write(context, printable(note) + "\n");
     // A copy that cannot be saved fails the job now, not after minutes of requests.
-    pptx::check_can_save(filesave);
+    pptx::check_can_save(filesave, deck.zip_bytes.size());
     // The progress needs the total first. Counting parses every slide once, so a slide that cannot be read fails
     // the job before any request; each tree is freed at once, and again after its visit, so the job holds one slide.
     for (const auto& part : deck.slides)

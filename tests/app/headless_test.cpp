@@ -303,9 +303,10 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
         std::string mode;
         std::chrono::seconds bound;
         std::string cause;
+        size_t pauses; // a service silent for the whole patience by its second text is given up without one
     };
-    const std::vector<case_row> rows = {{"refuse", std::chrono::seconds(120), "the connection was refused"},
-                                        {"silent", std::chrono::seconds(180), "no answer in time"}};
+    const std::vector<case_row> rows = {{"refuse", std::chrono::seconds(90), "the connection was refused", 1},
+                                        {"silent", std::chrono::seconds(180), "no answer in time", 0}};
     std::string paragraph = "<a:p>";
     for (int i = 0; i < 200; ++i)
         paragraph += run_xml("r" + std::to_string(i));
@@ -328,7 +329,8 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
         const auto& row = rows[i];
         EXPECT_EQ(result.status, 3) << row.mode << ": " << result.err;
         EXPECT_LT(took, row.bound) << row.mode;
-        EXPECT_EQ(occurrences(result.out, "requests to the translation service pause"), 1u) << row.mode << result.out;
+        EXPECT_EQ(occurrences(result.out, "requests to the translation service pause"), row.pauses)
+            << row.mode << result.out;
         EXPECT_EQ(occurrences(result.out, "the remaining texts keep their original without a request"), 1u)
             << row.mode << result.out;
         EXPECT_NE(result.out.find("警告:196 处文本翻译失败,已保留原文 (could not reach the translation service: " +
@@ -408,7 +410,8 @@ TEST_F(headless_test, a_service_down_from_the_start_loads_and_writes_nothing)
 
 TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
 {
-    fake_process service({"--fail-after", "3"}); // the suffix and two runs, then the block page
+    // The suffix and two runs, then the block page twice, then answers again.
+    fake_process service({"--fail-after", "3", "--fail-count", "2"});
     std::string paragraph = "<a:p>";
     for (int i = 0; i < 4; ++i)
         paragraph += run_xml("r" + std::to_string(i));
@@ -417,18 +420,19 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
     EXPECT_EQ(result.status, 3) << "saved, with runs left untranslated: " << result.err;
     const std::string reason = "the translation service blocked this network for unusual traffic (HTTP 429); try "
                                "again later";
-    // r2 may be the text's own fault; r3 failing too is the service's, and the console says requests pause.
+    // r2 may be the text's own fault; r3 failing too is the service's: requests pause, and r3 waits for the probe.
     EXPECT_NE(result.out.find("requests to the translation service pause: two texts in a row failed (" + reason +
-                              "); it is tried again in 5 s\n"),
+                              "); it is tried again in 5 s\nthe translation service answers again: requests resume\n"),
               std::string::npos)
         << result.out;
-    const std::string warning = "警告:2 处文本翻译失败,已保留原文 (" + reason + ")";
+    const std::string warning = "警告:1 处文本翻译失败,已保留原文 (" + reason + ")";
     EXPECT_NE(
         result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + warning + "\n"),
         std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("成功!"), std::string::npos) << "never success alone";
-    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3"}));
+    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")),
+              (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3(r3-译)"}));
 }
 
 TEST_F(headless_test, an_unwritable_output_fails_before_any_run_is_sent_without_a_partial_file)

@@ -533,21 +533,30 @@ TEST_F(package_test, refuses_two_entries_of_one_name)
     }
 }
 
-TEST_F(package_test, a_slide_listed_twice_is_walked_once)
+TEST_F(package_test, a_slide_listed_twice_is_walked_once_in_any_spelling)
 {
-    auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("once") + "</a:p>"))});
-    for (auto& [name, content] : parts) {
-        if (name == "ppt/presentation.xml") {
-            const size_t entry = content.find("<p:sldId ");
-            const size_t end = content.find("/>", entry) + 2;
-            std::string again = content.substr(entry, end - entry);
-            again.replace(again.find("id=\"") + 4, 3, "999");
-            content.insert(end, again);
+    for (const std::string target : {"", "slides/SLIDE1.xml"}) {
+        auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("once") + "</a:p>"))});
+        for (auto& [name, content] : parts) {
+            if (name == "ppt/presentation.xml") {
+                const size_t entry = content.find("<p:sldId ");
+                const size_t end = content.find("/>", entry) + 2;
+                std::string again = content.substr(entry, end - entry);
+                again.replace(again.find("id=\"") + 4, 3, "999");
+                if (!target.empty()) // its own relationship, to the same part spelt otherwise
+                    again.replace(again.find("r:id=\"") + 6, 4, "rId9");
+                content.insert(end, again);
+            }
+            if (name == "ppt/_rels/presentation.xml.rels" && !target.empty())
+                content.insert(content.find("</Relationships>"),
+                               R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                               R"(2006/relationships/slide" Target=")" +
+                                   target + R"("/>)");
         }
+        velmora::testing::write_zip(path("twice.pptx"), parts);
+        presentation deck = load_presentation(path("twice.pptx"));
+        EXPECT_EQ(texts_of(deck), std::vector<std::string>{"once"}) << target;
     }
-    velmora::testing::write_zip(path("twice.pptx"), parts);
-    presentation deck = load_presentation(path("twice.pptx"));
-    EXPECT_EQ(texts_of(deck), std::vector<std::string>{"once"});
 }
 
 TEST_F(package_test, a_name_near_the_file_system_limit_still_saves_and_one_beyond_fails_before_writing)
@@ -565,6 +574,8 @@ TEST_F(package_test, a_name_near_the_file_system_limit_still_saves_and_one_beyon
     EXPECT_EQ(check_can_save_error(path("folder.pptx")),
               "save: cannot write \"" + path("folder.pptx") + "\": a folder of that name is in the way");
     EXPECT_NE(check_can_save_error(path("missing/out.pptx")).find("save: cannot write"), std::string::npos);
+    const std::string no_room = error_of([&] { check_can_save(path("out.pptx"), 1ull << 62); }, "can save");
+    EXPECT_NE(no_room.find("free, and the copy needs at least 4398046511104.0 MiB"), std::string::npos) << no_room;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());

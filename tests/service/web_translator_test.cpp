@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -74,7 +75,7 @@ web_client_options quick(const fake_service& service)
     options.request_timeout = 1500ms;
     options.retry_pauses = {10ms, 20ms, 40ms};
     options.retry_after_cap = 50ms;
-    options.down_waits = {300ms};
+    options.probe_every = 300ms;
     options.give_up_after = 2s;
     return options;
 }
@@ -648,14 +649,15 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
                  return unusual_traffic(response);
              echo(request, response);
          },
-         "YNNYYNNY", 2, 2, false, "unusual traffic"},
-        {"down for a while, then back within the patience",
+         "YNYYNYYY", 2, 2, false, "unusual traffic"}, // the second of each burst waits for the probe
+
+        {"down for a while, back just before the patience ends",
          [&](const http_request& request, int, http_answer& response) {
-             if (std::chrono::steady_clock::now() - *started < 450ms)
+             if (std::chrono::steady_clock::now() - *started < 520ms)
                  return unusual_traffic(response);
              echo(request, response);
          },
-         "NNNNYYYY", 1, 1, false, "unusual traffic"}, // probes after 100, 300 and 600 ms: the third is answered
+         "NYYYYYYY", 1, 1, false, "unusual traffic"}, // the second text probes every 50 ms and is answered
         {"blocked for good", [&](const http_request&, int, http_answer& response) { unusual_traffic(response); },
          "NNNNNNNN", 1, 0, true, "unusual traffic"},
     };
@@ -664,7 +666,7 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
         fake_service service(
             [&](const http_request& request, http_answer& response) { row.answer(request, ++requests, response); });
         web_client_options options = quick(service);
-        options.down_waits = {100ms, 200ms, 300ms};
+        options.probe_every = 50ms;
         options.give_up_after = 600ms;
         int pauses = 0, backs = 0, give_ups = 0;
         std::vector<std::chrono::milliseconds> waits;
@@ -679,16 +681,18 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
         const auto results = translate_all(make_web_translator(options), 8);
         const auto took = std::chrono::steady_clock::now() - *started;
         EXPECT_EQ(translated_mask(results), row.translated) << row.name;
-        EXPECT_NE(results[row.message.empty() ? 0 : 2].find(row.message), std::string::npos)
-            << row.name << ": " << results[2];
+        const size_t first_failed = row.message.empty() ? 0 : row.translated.find('N');
+        EXPECT_NE(results[first_failed].find(row.message), std::string::npos)
+            << row.name << ": " << results[first_failed];
         EXPECT_EQ(pauses, row.pauses) << row.name;
         EXPECT_EQ(backs, row.backs) << row.name;
         EXPECT_EQ(give_ups, row.gives_up ? 1 : 0) << row.name;
         for (auto wait : waits)
-            EXPECT_EQ(wait, 100ms) << row.name << ": the first wait of a pause";
+            EXPECT_EQ(wait, 50ms) << row.name << ": the first wait of a pause";
         if (row.gives_up) {
-            // Two failures, then probes at 100, 300 and 600 ms; after that no text is sent.
-            EXPECT_EQ(requests.load(), 5) << row.name;
+            // Two failures, then a probe every 50 ms up to 600 ms; after that no text is sent.
+            EXPECT_GE(requests.load(), 8) << row.name;
+            EXPECT_LE(requests.load(), 15) << row.name;
             EXPECT_LT(took, 1500ms) << row.name;
             EXPECT_NE(results[7].find("not sent: the translation service has not answered for 1 s (the translation "
                                       "service blocked this network"),
@@ -698,13 +702,61 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
     }
 }
 
+TEST(web_translator, a_service_that_answers_now_and_then_loses_no_text_that_came_while_it_answered)
+{
+    // Down for 200 ms, then up for 100 ms, over and over; each answer takes 20 ms, so the texts span several windows.
+    const auto started = std::chrono::steady_clock::now();
+    const auto down_now = [started] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                   .count() %
+                   300 <
+               200;
+    };
+    std::mutex seen_lock;
+    std::vector<std::pair<std::string, bool>> asked; // each text and whether the service was down then
+    fake_service service([&](const http_request& request, http_answer& response) {
+        const bool down = down_now();
+        {
+            std::lock_guard<std::mutex> lock(seen_lock);
+            asked.emplace_back(request.param("q"), down);
+        }
+        if (down) {
+            response.status = 429;
+            return response.set_content("Our systems have detected unusual traffic", "text/html");
+        }
+        std::this_thread::sleep_for(20ms);
+        echo(request, response);
+    });
+    web_client_options options = quick(service);
+    options.probe_every = 50ms;
+    options.give_up_after = 600ms;
+    int give_ups = 0;
+    options.on_give_up = [&](std::chrono::milliseconds, const std::string&) { ++give_ups; };
+    const auto results = translate_all(make_web_translator(options), 30);
+    const auto windows = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               started) / 300ms + 1;
+    const std::string mask = translated_mask(results);
+    EXPECT_EQ(give_ups, 0) << mask;
+    EXPECT_EQ(mask.find("NN"), std::string::npos) << "the second failure waits for the service: " << mask;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (mask[i] == 'N') {
+            // It was asked once, while the service was down.
+            std::lock_guard<std::mutex> lock(seen_lock);
+            const auto count = std::count_if(asked.begin(), asked.end(),
+                                             [&](const auto& seen) { return seen.first == "n" + std::to_string(i); });
+            EXPECT_EQ(count, 1) << i << " " << mask;
+        }
+    }
+    EXPECT_LE(std::count(mask.begin(), mask.end(), 'N'), windows) << "at most one text a down window: " << mask;
+}
+
 TEST(web_translator, a_new_job_judges_the_service_afresh_and_refused_connections_are_no_attempts)
 {
     web_client_options options;
     options.base_url = "http://127.0.0.1:9"; // nothing listens: every connection is refused
     options.connect_timeout = 1000ms;
     options.retry_pauses = {10ms, 20ms};
-    options.down_waits = {50ms};
+    options.probe_every = 50ms;
     options.give_up_after = 100ms;
     int give_ups = 0;
     options.on_give_up = [&](std::chrono::milliseconds, const std::string&) { ++give_ups; };

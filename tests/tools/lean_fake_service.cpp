@@ -1,12 +1,13 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
-// After --fail-after N requests it answers with the service's block page, or with --fail-mode refuse closes its port
+// After --fail-after N requests it answers with the service's block page (with --fail-count M for M requests, then
+// as before), or with --fail-mode refuse closes its port
 // (connections are refused), or with --fail-mode silent reads requests and never answers; --log FILE writes each request's method,
 // target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS
 // milliseconds, as a real service takes its time; --answer-bytes N answers N bytes of translation whatever the run's
 // text; --answer-chinese 1 answers Chinese, a character for every two of the run's. Prints its port as its first
 // line.
-//   lean_fake_service [--port N] [--fail-after N] [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]
+//   lean_fake_service [--port N] [--fail-after N [--fail-count N]] [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]
 //                     [--answer-bytes N] [--answer-chinese 1]
 #include "test_http_server.hpp"
 
@@ -61,6 +62,7 @@ bool send_all(int fd, const std::string& data)
 struct fake_settings
 {
     long fail_after = -1;
+    long fail_count = -1; // block mode: answers again after this many failures; -1 never
     std::string fail_mode = "block";
     int listener = -1;
     std::FILE* log = nullptr;
@@ -103,7 +105,8 @@ void serve(int client, long& served, const fake_settings& settings)
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1)); // later connections wait in the backlog
         }
-        if (settings.fail_after >= 0 && served > settings.fail_after) {
+        if (settings.fail_after >= 0 && served > settings.fail_after &&
+            (settings.fail_count < 0 || served <= settings.fail_after + settings.fail_count)) {
             const std::string page =
                 "<html>Our systems have detected unusual traffic from your computer network.</html>";
             response = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -143,6 +146,8 @@ int main(int argc, char** argv)
             port = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fail-after") == 0)
             settings.fail_after = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--fail-count") == 0)
+            settings.fail_count = std::atol(argv[i + 1]);
         else if (std::strcmp(argv[i], "--fail-mode") == 0)
             settings.fail_mode = argv[i + 1];
         else if (std::strcmp(argv[i], "--log") == 0)
