@@ -14,13 +14,13 @@ using namespace pptx;
 
 namespace {
 
-// A piece of a paragraph's text between two line-break opportunities, or a tab alone, at full size.
+// A piece of a paragraph's text between two line-break opportunities, or a row of tabs, at full size.
 struct measured_piece
 {
     double width = 0;   // with its trailing blanks
     double visible = 0; // without them: blanks at a line's end take no room
     double height = 0;  // the tallest line height of its fonts
-    bool tab = false;
+    size_t tabs = 0;    // for a row of tabs, how many: each one's width is found on the line
     bool glued = false; // no line may end before it: a tab stays with what precedes it
     // Where it stands in its segment, for breaking it between characters when it is wider than a line.
     size_t start = 0;
@@ -78,18 +78,27 @@ void add_piece(measured_segment& segment, size_t from, size_t to, bool glued, si
     piece.start = from;
     piece.end = to;
     piece.glued = glued;
-    piece.tab = to == from + 1 && segment.text[from] == '\t';
+    const bool tab = to == from + 1 && segment.text[from] == '\t';
     const text_metrics metrics = measure_range(segment, from, to, span, measure);
     piece.height = metrics.height;
-    if (!piece.tab) {
+    if (tab) {
+        // Tabs in a row are one piece: a paragraph of a million tabs takes the memory of one.
+        measured_piece* last = segment.pieces.empty() ? nullptr : &segment.pieces.back();
+        if (last && last->tabs > 0 && last->end == from && !glued && last->height == piece.height) {
+            ++last->tabs;
+            last->end = to;
+            return;
+        }
+        piece.tabs = 1;
+    } else {
         piece.width = metrics.advance;
         size_t visible_end = to;
         while (visible_end > from && is_blank_byte(segment.text[visible_end - 1]))
             --visible_end;
         size_t blank_span = span;
-        piece.visible = visible_end == to ? piece.width
-                                          : piece.width - measure_range(segment, visible_end, to, blank_span,
-                                                                        measure).advance;
+        piece.visible = visible_end == to
+                            ? piece.width
+                            : piece.width - measure_range(segment, visible_end, to, blank_span, measure).advance;
     }
     segment.pieces.push_back(std::move(piece));
 }
@@ -184,8 +193,7 @@ public:
         const spacing& line = layout.line_spacing;
         // Exact spacing scales with the font, as the text it spaces does; a share of single spacing also gives up
         // the reduction.
-        height_ += line.in_points ? line.value * scale_
-                                  : line_height * scale_ * std::max(0.0, line.value - reduction_);
+        height_ += line.in_points ? line.value * scale_ : line_height * scale_ * std::max(0.0, line.value - reduction_);
     }
 
     void add_space(const spacing& space, double line_height)
@@ -200,12 +208,15 @@ private:
     double height_ = 0;
 };
 
-// Where the next tab stop after x stands (both from the text rectangle's left edge), and its alignment.
+// Where the next tab stop after x stands (both from the text rectangle's left edge), and its alignment: a search
+// of the sorted stops, so a long list costs each tab its logarithm.
 tab_stop next_tab(const paragraph_layout& layout, double x)
 {
-    for (const tab_stop& stop : layout.tabs) {
-        if (stop.position > x + 1e-9)
-            return stop;
+    if (layout.tabs) {
+        const auto after = std::upper_bound(layout.tabs->begin(), layout.tabs->end(), x + 1e-9,
+                                            [](double at, const tab_stop& stop) { return at < stop.position; });
+        if (after != layout.tabs->end())
+            return *after;
     }
     const double step = layout.default_tab;
     return {(std::floor(x / step + 1e-9) + 1) * step, 'l'};
@@ -243,21 +254,35 @@ void lay_out(const frame_layout& frame, measured_paragraph& paragraph, const tex
             measured_piece& piece = segment.pieces[i];
             double width = piece.width * scale;
             double visible = piece.visible * scale;
-            if (piece.tab) {
-                const tab_stop stop = next_tab(layout, start + x);
-                // The text after a right or centred stop ends there or centres on it.
-                const double following =
-                    i + 1 < segment.pieces.size() && !segment.pieces[i + 1].tab ? segment.pieces[i + 1].visible * scale
-                                                                                : 0;
-                const double shift = stop.alignment == 'r' || stop.alignment == 'd' ? following
-                                     : stop.alignment == 'c'                       ? following / 2
-                                                                                   : 0;
-                width = visible = std::max(0.0, stop.position - shift - (start + x));
-            }
             const double room = line_end - start;
+            if (piece.tabs > 0) {
+                // Each tab ends at the next stop; the text after the last one ends at a right stop or centres on
+                // a centred one. A tab that starts a line is measured from that line's start.
+                const double following = i + 1 < segment.pieces.size() && segment.pieces[i + 1].tabs == 0
+                                             ? segment.pieces[i + 1].visible * scale
+                                             : 0;
+                for (size_t k = 0; k < piece.tabs && !count.over(); ++k) {
+                    const auto tab_width = [&] {
+                        const tab_stop stop = next_tab(layout, start + x);
+                        const double after = k + 1 == piece.tabs ? following : 0;
+                        const double shift = stop.alignment == 'r' || stop.alignment == 'd' ? after
+                                             : stop.alignment == 'c'                        ? after / 2
+                                                                                            : 0;
+                        return std::max(0.0, stop.position - shift - (start + x));
+                    };
+                    double tab = tab_width();
+                    if (frame.wrap && x > 0 && (k > 0 || !piece.glued) && x + tab > line_end - start) {
+                        end_line();
+                        tab = tab_width();
+                    }
+                    x += tab;
+                    line_height = std::max(line_height, piece.height);
+                }
+                continue;
+            }
             if (frame.wrap && x > 0 && !piece.glued && x + visible > room)
                 end_line();
-            if (frame.wrap && x == 0 && visible > room && !piece.tab) {
+            if (frame.wrap && x == 0 && visible > line_end - start) {
                 // A word longer than the line breaks between whole characters, at least one on each line.
                 const std::vector<double>& characters = characters_of(segment, piece, measure);
                 for (size_t c = 0; c < characters.size() && !count.over(); ++c) {
@@ -295,7 +320,7 @@ double widest_overrun(const frame_layout& frame, const std::vector<measured_para
                 continue;
             double x = layout.margin + (&segment == &paragraph.segments.front() ? layout.indent : 0);
             for (const measured_piece& piece : segment.pieces)
-                x += piece.tab ? 0 : piece.width * scale;
+                x += piece.tabs > 0 ? 0 : piece.width * scale;
             x -= (segment.pieces.back().width - segment.pieces.back().visible) * scale;
             overrun = std::max(overrun, x + layout.right_margin - frame.width);
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace velmora::layout {
 
@@ -117,7 +118,7 @@ pugi::xml_node level_of(pugi::xml_node style, int level)
 // One of the theme's two font collections: the headings' (major) or the body's (minor).
 struct theme_font_collection
 {
-    std::string latin, east_asian, complex;
+    shared_text latin, east_asian, complex;
     std::shared_ptr<const std::map<std::string, std::string>> scripts; // "Hans" -> "宋体", ...
 };
 
@@ -201,14 +202,15 @@ struct style_chain
     }
 
     // A typeface as a run names it, with the theme's names ("+mj-lt", "+mn-ea", ...) resolved.
-    std::string typeface(const std::string& name) const
+    shared_text typeface(const char* name) const
     {
-        if (name.size() == 6 && name[0] == '+' && name[3] == '-') {
-            const theme_font_collection& collection = name.compare(1, 2, "mj") == 0 ? fonts.major : fonts.minor;
-            const std::string script = name.substr(4);
+        const std::string_view given(name);
+        if (given.size() == 6 && given[0] == '+' && given[3] == '-') {
+            const theme_font_collection& collection = given.substr(1, 2) == "mj" ? fonts.major : fonts.minor;
+            const std::string_view script = given.substr(4);
             return script == "lt" ? collection.latin : script == "ea" ? collection.east_asian : collection.complex;
         }
-        return name;
+        return shared_text(name);
     }
 
     // Sets on face what source (a run's or paragraph's character properties) says itself.
@@ -216,7 +218,8 @@ struct style_chain
     {
         if (!source)
             return;
-        for (pugi::xml_attribute attribute = source.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        for (pugi::xml_attribute attribute = source.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
             const char* name = attribute.name();
             if (std::strcmp(name, "sz") == 0)
                 face.size = std::clamp(number_of(attribute, 1800) / 100, smallest_size, largest_size);
@@ -225,7 +228,9 @@ struct style_chain
             else if (std::strcmp(name, "i") == 0)
                 face.italic = is_true(attribute);
             else if (std::strcmp(name, "cap") == 0)
-                face.caps = std::strcmp(attribute.value(), "none") == 0 ? "" : attribute.value();
+                face.caps = std::strcmp(attribute.value(), "all") == 0     ? "all"
+                            : std::strcmp(attribute.value(), "small") == 0 ? "small"
+                                                                           : "";
             else if (std::strcmp(name, "lang") == 0 && *attribute.value())
                 face.language = attribute.value();
             else if (std::strcmp(name, "altLang") == 0 && *attribute.value() && !source.attribute("lang"))
@@ -233,7 +238,7 @@ struct style_chain
         }
         for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
             const char* local = local_name(child.name());
-            std::string* into = std::strcmp(local, "latin") == 0 ? &face.family
+            shared_text* into = std::strcmp(local, "latin") == 0 ? &face.family
                                 : std::strcmp(local, "ea") == 0  ? &face.east_asian
                                 : std::strcmp(local, "cs") == 0  ? &face.complex
                                 : std::strcmp(local, "sym") == 0 ? &face.symbol
@@ -249,13 +254,11 @@ private:
     mutable std::array<std::optional<font_face>, 9> level_fonts_;
 };
 
-// A run's font: its own properties, then the paragraph's defaults, then the level's along the chain (resolved once
-// for all the level's paragraphs), then 18 pt in the theme's fonts.
-font_face font_of(pugi::xml_node run_properties, pugi::xml_node paragraph_defaults, int level,
-                  const style_chain& chain)
+// A run's font: its own properties over its paragraph's font (the paragraph's defaults, then the level's along the
+// chain, resolved once for all the level's paragraphs, then 18 pt in the theme's fonts).
+font_face font_of(pugi::xml_node run_properties, const font_face& paragraph_font, const style_chain& chain)
 {
-    font_face face = chain.level_font(level);
-    chain.apply(face, paragraph_defaults);
+    font_face face = paragraph_font;
     chain.apply(face, run_properties);
     return face;
 }
@@ -295,11 +298,10 @@ std::vector<tab_stop> tabs_of(pugi::xml_node list)
         if (!is_element(tab, ns::dml, "tab"))
             continue;
         const char* alignment = tab.attribute("algn").value();
-        tabs.push_back({points_of(attribute_number(tab, "pos", 0)),
-                        std::strcmp(alignment, "r") == 0     ? 'r'
-                        : std::strcmp(alignment, "ctr") == 0 ? 'c'
-                        : std::strcmp(alignment, "dec") == 0 ? 'd'
-                                                             : 'l'});
+        tabs.push_back({points_of(attribute_number(tab, "pos", 0)), std::strcmp(alignment, "r") == 0     ? 'r'
+                                                                    : std::strcmp(alignment, "ctr") == 0 ? 'c'
+                                                                    : std::strcmp(alignment, "dec") == 0 ? 'd'
+                                                                                                         : 'l'});
     }
     std::sort(tabs.begin(), tabs.end(), [](const tab_stop& a, const tab_stop& b) { return a.position < b.position; });
     return tabs;
@@ -309,8 +311,8 @@ std::vector<tab_stop> tabs_of(pugi::xml_node list)
 // the paragraph's first run).
 struct paragraph_format
 {
-    paragraph_layout layout; // without spans and fonts
-    double bullet_scale = 1; // buSzPct
+    paragraph_layout layout;  // without spans and fonts
+    double bullet_scale = 1;  // buSzPct
     double bullet_points = 0; // buSzPts, 0 when not given
     std::string bullet_typeface;
 };
@@ -325,7 +327,7 @@ paragraph_format format_of(const std::vector<pugi::xml_node>& levels)
     layout.line_spacing = spacing_of(first_child_along(levels, "lnSpc"), {false, 1.0});
     layout.before = spacing_of(first_child_along(levels, "spcBef"), {});
     layout.after = spacing_of(first_child_along(levels, "spcAft"), {});
-    layout.tabs = tabs_of(first_child_along(levels, "tabLst"));
+    layout.tabs = std::make_shared<const std::vector<tab_stop>>(tabs_of(first_child_along(levels, "tabLst")));
     layout.default_tab = points_of(first_attribute_along(levels, "defTabSz", 914400));
     if (layout.default_tab <= 0)
         layout.default_tab = 72;
@@ -384,21 +386,20 @@ paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node para
             cached = format_of(inherited);
         format = &*cached;
     }
-    const pugi::xml_node paragraph_defaults = child_element(properties, ns::dml, "defRPr");
+    font_face paragraph_font = chain.level_font(level);
+    chain.apply(paragraph_font, child_element(properties, ns::dml, "defRPr"));
 
     paragraph_layout layout = format->layout;
     for (pugi::xml_node child = paragraph.first_child(); child; child = child.next_sibling()) {
         const bool is_run = is_element(child, ns::dml, "r");
         if (is_run || is_element(child, ns::dml, "fld")) {
-            layout.spans.push_back(
-                {run_text(run{frame.part, child}),
-                 font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
+            layout.spans.push_back({run_text(run{frame.part, child}),
+                                    font_of(child_element(child, ns::dml, "rPr"), paragraph_font, chain)});
         } else if (is_element(child, ns::dml, "br")) {
-            layout.spans.push_back(
-                {"\n", font_of(child_element(child, ns::dml, "rPr"), paragraph_defaults, level, chain)});
+            layout.spans.push_back({"\n", font_of(child_element(child, ns::dml, "rPr"), paragraph_font, chain)});
         }
     }
-    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), paragraph_defaults, level, chain);
+    layout.end_font = font_of(child_element(paragraph, ns::dml, "endParaRPr"), paragraph_font, chain);
     if (!layout.bullet.empty()) {
         layout.bullet_font = layout.spans.empty() ? layout.end_font : layout.spans.front().font;
         layout.bullet_font.size *= format->bullet_scale;

@@ -6,10 +6,40 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace velmora::layout {
+
+// A text that many spans share, such as a typeface or a language inherited from a level: its copies share one
+// string, so a long inherited attribute costs its length once, not once a span.
+class shared_text
+{
+public:
+    shared_text() = default;
+    shared_text(const std::string& text) : text_(text.empty() ? nullptr : std::make_shared<const std::string>(text)) {}
+    shared_text(const char* text) : shared_text(std::string(text)) {}
+
+    const std::string& str() const { return text_ ? *text_ : nothing(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return !text_; }
+
+    friend bool operator==(const shared_text& a, const shared_text& b)
+    {
+        return a.text_ == b.text_ || a.str() == b.str();
+    }
+    friend bool operator!=(const shared_text& a, const shared_text& b) { return !(a == b); }
+    friend std::ostream& operator<<(std::ostream& out, const shared_text& text) { return out << text.str(); }
+
+private:
+    static const std::string& nothing()
+    {
+        static const std::string none;
+        return none;
+    }
+    std::shared_ptr<const std::string> text_;
+};
 
 // A run's fonts as the layout needs them; size in points. PowerPoint sets each script in its own typeface: Latin
 // text in latin, Chinese, Japanese and Korean in east_asian, Arabic, Hebrew, Thai, the Indic scripts ... in
@@ -17,12 +47,12 @@ namespace velmora::layout {
 // it (script_fonts, by ISO 15924 code: "Hans", "Jpan", "Arab", ...), then to latin.
 struct font_face
 {
-    std::string family; // Latin
-    std::string east_asian;
-    std::string complex;
-    std::string symbol;
+    shared_text family; // Latin
+    shared_text east_asian;
+    shared_text complex;
+    shared_text symbol;
     std::shared_ptr<const std::map<std::string, std::string>> script_fonts;
-    std::string language; // the run's lang (then altLang): which Han script its ideographs are
+    shared_text language; // the run's lang (then altLang): which Han script its ideographs are
     double size = 18;
     bool bold = false;
     bool italic = false;
@@ -53,17 +83,17 @@ struct text_span
 struct paragraph_layout
 {
     std::vector<text_span> spans;
-    font_face end_font;        // sizes a paragraph without text
-    double margin = 0;         // points from the left inset to the text of every line but the first
-    double right_margin = 0;   // points kept free at the right of every line
-    double indent = 0;         // the first line's start less the margin (negative for a hanging bullet)
-    std::string bullet;        // "" without one
+    font_face end_font;      // sizes a paragraph without text
+    double margin = 0;       // points from the left inset to the text of every line but the first
+    double right_margin = 0; // points kept free at the right of every line
+    double indent = 0;       // the first line's start less the margin (negative for a hanging bullet)
+    std::string bullet;      // "" without one
     font_face bullet_font;
     spacing line_spacing{false, 1.0};
     spacing before;
     spacing after;
-    std::vector<tab_stop> tabs; // in increasing position
-    double default_tab = 72;    // beyond the last stop, tabs stand at multiples of this
+    std::shared_ptr<const std::vector<tab_stop>> tabs; // in increasing position; shared by a level's paragraphs
+    double default_tab = 72;                           // beyond the last stop, tabs stand at multiples of this
 };
 
 // How PowerPoint showed a frame's text, as the file says: it fitted the text into the frame (a:normAutofit, at the

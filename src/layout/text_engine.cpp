@@ -63,10 +63,12 @@ script_class class_of(char32_t code, const std::string& language, const char** s
         return script_class::east_asian;
     case QChar::Script_Han:
     case QChar::Script_Bopomofo: {
-        const std::string tag = language.substr(0, 2);
-        const bool traditional = language.find("TW") != std::string::npos ||
-                                 language.find("HK") != std::string::npos ||
-                                 language.find("MO") != std::string::npos || language.find("Hant") != std::string::npos;
+        // A language tag is short; only its start is read, whatever a file puts there.
+        const std::string_view tag = std::string_view(language).substr(0, 2);
+        const std::string_view head = std::string_view(language).substr(0, 35);
+        const bool traditional =
+            head.find("TW") != std::string_view::npos || head.find("HK") != std::string_view::npos ||
+            head.find("MO") != std::string_view::npos || head.find("Hant") != std::string_view::npos;
         *script_code = tag == "ja" ? "Jpan" : tag == "ko" ? "Hang" : traditional ? "Hant" : "Hans";
         return script_class::east_asian;
     }
@@ -133,18 +135,18 @@ script_class class_of(char32_t code, const std::string& language, const char** s
 // script, else the Latin one.
 const std::string& typeface_for(const font_face& face, script_class kind, const char* script_code)
 {
-    const std::string* own = kind == script_class::east_asian ? &face.east_asian
-                             : kind == script_class::complex  ? &face.complex
-                             : kind == script_class::symbol   ? &face.symbol
-                                                              : &face.family;
-    if (!own->empty())
-        return *own;
+    const layout::shared_text& own = kind == script_class::east_asian ? face.east_asian
+                                     : kind == script_class::complex  ? face.complex
+                                     : kind == script_class::symbol   ? face.symbol
+                                                                      : face.family;
+    if (!own.empty())
+        return own;
     if (*script_code && face.script_fonts) {
         const auto found = face.script_fonts->find(script_code);
         if (found != face.script_fonts->end())
             return found->second;
     }
-    return face.family;
+    return face.family.str();
 }
 
 class engine

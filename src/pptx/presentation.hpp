@@ -80,10 +80,10 @@ struct presentation
     // In the order of the slide list, each part once. A slide of an opened deck holds a tree only between
     // parse_slide and finish_slide; a loaded deck holds every tree.
     std::vector<std::shared_ptr<xml_part>> slides;
-    std::shared_ptr<xml_part> main;                                       // presentation.xml, read only
-    std::vector<std::shared_ptr<xml_part>> style_parts;                   // layouts, masters and themes, read only
-    std::vector<std::string> notes; // what is damaged but does not stop the job, said once each
-    std::shared_ptr<package_reader> reader; // over zip_bytes: parses the slides
+    std::shared_ptr<xml_part> main;                     // presentation.xml, read only
+    std::vector<std::shared_ptr<xml_part>> style_parts; // layouts, masters and themes, read only
+    std::vector<std::string> notes;                     // what is damaged but does not stop the job, said once each
+    std::shared_ptr<package_reader> reader;             // over zip_bytes: parses the slides
 };
 
 struct slide

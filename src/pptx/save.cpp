@@ -254,7 +254,7 @@ struct package_source
     file_writer& out;
     const fs::path& out_path;
     zip_uint64_t offset = 0;
-    bool written = false;            // libzip wrote an archive: without changes it writes nothing
+    bool written = false;           // libzip wrote an archive: without changes it writes nothing
     std::error_code system_failure; // why the file could not be written
     zip_error_t error;
 
@@ -311,8 +311,7 @@ struct package_source
                 return fail(why);
             return static_cast<zip_int64_t>(length);
         case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to =
-                zip_source_seek_compute_offset(out.position(), out.size(), data, length, &error);
+            const zip_int64_t to = zip_source_seek_compute_offset(out.position(), out.size(), data, length, &error);
             if (to < 0)
                 return -1;
             if (const std::error_code why = out.seek(static_cast<zip_uint64_t>(to)))
@@ -387,8 +386,8 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
         adjust_package(editor, deck, utf8_path, edited);
 
         if (zip_close(archive.get()) != 0) {
-            const std::string why = state.system_failure ? error_text(state.system_failure)
-                                                         : zip_failure_text(archive.get());
+            const std::string why =
+                state.system_failure ? error_text(state.system_failure) : zip_failure_text(archive.get());
             refuse(why);
         }
         (void)archive.release(); // zip_close freed it

@@ -2,7 +2,6 @@
 
 #include "presentation.hpp"
 
-
 namespace velmora::pptx {
 
 std::string zip_failure_text(zip_error_t* error)

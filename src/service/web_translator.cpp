@@ -207,7 +207,8 @@ translation_answer parse_answer(const std::string& body, const std::string& text
             sentence(VELMORA_TR("service", "the service's answer holds no translated text (unexpected JSON shape)")));
     // An empty translation of a text that is not blank is none: "()" must not stand in for one.
     if (!blank_text && echo_key(answer.translation).empty())
-        throw service_error(sentence(VELMORA_TR("service", "the service's answer holds an empty translation: not taken")));
+        throw service_error(
+            sentence(VELMORA_TR("service", "the service's answer holds an empty translation: not taken")));
     if (originals.empty() && !blank_text)
         answer.refusal = sentence(VELMORA_TR("service", "the service's answer echoes no text: not taken for this one"));
     else if (!echoes_text(originals, sent)) {
@@ -362,8 +363,8 @@ private:
                     throw service_error(result.text);
                 }
                 if (result.kind == outcome::transient && tries < retries) {
-                    auto pause = std::max(options_.retry_pauses[tries],
-                                          std::min(result.retry_after, options_.retry_after_cap));
+                    auto pause =
+                        std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
                     std::this_thread::sleep_for(pause);
                     continue;
                 }

@@ -99,11 +99,10 @@ run_result run_headless(const std::vector<std::string>& arguments, const std::st
 // A deck of one text box of 1 x 0.25 inch, whose translated text needs a smaller scale.
 void write_growing_label(const std::string& file)
 {
-    const std::string box =
-        R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
-        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
-        R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
-        run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
+    const std::string box = R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="Box"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>)"
+                            R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="228600"/></a:xfrm></p:spPr>)"
+                            R"(<p:txBody><a:bodyPr/><a:lstStyle/><a:p>)" +
+                            run_xml("A label that grows", R"(<a:rPr sz="1200"/>)") + "</a:p></p:txBody></p:sp>";
     testing::write_deck(file, {slide_xml(box)});
 }
 
@@ -271,7 +270,8 @@ TEST_F(headless_test, failures_of_the_network_and_of_the_file_are_told_in_the_us
         {"refused port", {"--service", "http://127.0.0.1:9", path("talk.pptx")}, "the connection was refused"},
         {"unknown host", {"--service", "http://no-such-host.invalid", path("talk.pptx")}, "could not reach"},
         {"truncated zip", {"--service", service.url(), path("half.pptx")}, "is damaged"},
-        {"no [Content_Types].xml", {"--service", service.url(), path("untyped.pptx")},
+        {"no [Content_Types].xml",
+         {"--service", service.url(), path("untyped.pptx")},
          "is damaged: it has no [Content_Types].xml"},
     };
     // libcurl's and libzip's words come in phrases: two English words in a row, once the file's path is gone.
@@ -369,8 +369,8 @@ TEST_F(headless_test, any_display_environment_leaves_the_job_whole_and_no_font_i
     };
     for (const auto& row : rows) {
         fs::remove(path("fit_已翻译-译.pptx"));
-        const auto result = run_headless({"--service", service.url(), path("fit.pptx")}, folder, "en_US.UTF-8",
-                                         row.environment);
+        const auto result =
+            run_headless({"--service", service.url(), path("fit.pptx")}, folder, "en_US.UTF-8", row.environment);
         EXPECT_EQ(result.status, 0) << row.environment << ": " << result.err;
         const std::string slide = testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"];
         if (row.fitted) {

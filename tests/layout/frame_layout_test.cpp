@@ -32,6 +32,11 @@ frame_layout box(double width, double height, bool wrap, std::vector<paragraph_l
     return frame;
 }
 
+std::shared_ptr<const std::vector<tab_stop>> stops(std::vector<tab_stop> list)
+{
+    return std::make_shared<const std::vector<tab_stop>>(std::move(list));
+}
+
 paragraph_layout paragraph(const std::string& text, double size = 10)
 {
     paragraph_layout p;
@@ -111,13 +116,16 @@ TEST(fit_frame, margins_tabs_and_long_words_take_the_room_powerpoint_gives_them)
     frame_layout right_margin = box(100, 12, true, {paragraph("aaaaaaaaaaaaaaaa")}); // 80 pt
     right_margin.paragraphs[0].right_margin = 30; // 70 pt of room: 87.5 % puts it on one line
     frame_layout tab_stop = box(100, 12, true, {paragraph("a\tb")});
-    tab_stop.paragraphs[0].tabs = {{90, 'l'}}; // "b" starts at 90 and ends at 95
+    tab_stop.paragraphs[0].tabs = stops({{90, 'l'}}); // "b" starts at 90 and ends at 95
     frame_layout far_tab = tab_stop;
-    far_tab.paragraphs[0].tabs = {{98, 'l'}}; // "b" ends past the edge until 40 %: it takes a line of its own
+    far_tab.paragraphs[0].tabs = stops({{98, 'l'}}); // "b" ends past the edge until 40 %: it takes a line of its own
     frame_layout right_tab = tab_stop;
-    right_tab.paragraphs[0].tabs = {{100, 'r'}}; // "b" ends at the stop
+    right_tab.paragraphs[0].tabs = stops({{100, 'r'}}); // "b" ends at the stop
     frame_layout default_tabs = box(100, 12, true, {paragraph("a\tb")});
     default_tabs.paragraphs[0].default_tab = 96; // "b" from 96 to 101: past the edge until 80 %
+    // 90 pt of text and a blank, then a tab to 120 pt: it starts the second line, where it goes to 10 pt.
+    frame_layout carried_tab = box(100, 24, true, {paragraph("aaaaaaaaaaaaaaaaa \tbbbbbbbbbbbbbbbb")});
+    carried_tab.paragraphs[0].tabs = stops({{10, 'l'}, {120, 'l'}});
     frame_layout long_word = box(20, 36, true, {paragraph("aaaaaaaaaaaa")}); // 60 pt: three lines of 4 letters
     frame_layout long_word_tight = box(20, 24, true, {paragraph("aaaaaaaaaaaa")});
     const std::vector<case_row> rows = {
@@ -126,6 +134,7 @@ TEST(fit_frame, margins_tabs_and_long_words_take_the_room_powerpoint_gives_them)
         {"text after a tab past the edge wraps", far_tab, 62500, 20000}, // two lines: 2 x 12 x 62.5 % x 80 %
         {"a right stop ends the text there", right_tab, 100000, 0},
         {"beyond the stops, multiples of the default size", default_tabs, 80000, 0},
+        {"a tab that starts a line is measured from the line's start", carried_tab, 100000, 0},
         {"a word wider than a line breaks between whole characters", long_word, 100000, 0},
         // Three lines of four letters until 80 %; 3 x 12 x 82.5 % x 80 % fit 24 pt.
         {"and shrinks only as far as its letters need", long_word_tight, 82500, 20000},
@@ -160,6 +169,13 @@ TEST(fit_frame, degenerate_frames_finish_at_once)
     for (int i = 0; i < 20000; ++i)
         many_runs.paragraphs[0].spans.push_back({"r" + std::to_string(i) + " ", test_font(10)});
     EXPECT_EQ(timed(many_runs).font_scale, 25000);
+    // 100,000 tabs through 10,000 stops a point apart: about 400 to a line, far more lines than fit.
+    frame_layout many_tabs = box(400, 300, true, {paragraph(std::string(100000, '\t'))});
+    std::vector<tab_stop> every_point;
+    for (int i = 1; i <= 10000; ++i)
+        every_point.push_back({static_cast<double>(i), 'l'});
+    many_tabs.paragraphs[0].tabs = stops(every_point);
+    EXPECT_EQ(timed(many_tabs).font_scale, 25000);
 }
 
 // How PowerPoint showed the original decides the room for the copy.
@@ -359,9 +375,10 @@ TEST_F(inheritance_test, each_script_has_its_typeface_and_spacing_margins_and_ta
     const paragraph_layout& paragraph = layout->paragraphs[0];
     EXPECT_DOUBLE_EQ(paragraph.right_margin, 10);
     EXPECT_DOUBLE_EQ(paragraph.default_tab, 36);
-    ASSERT_EQ(paragraph.tabs.size(), 2u);
-    EXPECT_DOUBLE_EQ(paragraph.tabs[0].position, 20) << "in order of position";
-    EXPECT_EQ(paragraph.tabs[1].alignment, 'r');
+    ASSERT_TRUE(paragraph.tabs);
+    ASSERT_EQ(paragraph.tabs->size(), 2u);
+    EXPECT_DOUBLE_EQ((*paragraph.tabs)[0].position, 20) << "in order of position";
+    EXPECT_EQ((*paragraph.tabs)[1].alignment, 'r');
     EXPECT_TRUE(paragraph.line_spacing.in_points);
     EXPECT_DOUBLE_EQ(paragraph.line_spacing.value, 21.6);
     EXPECT_DOUBLE_EQ(paragraph.before.value, 0.5);
@@ -378,26 +395,53 @@ TEST_F(inheritance_test, each_script_has_its_typeface_and_spacing_margins_and_ta
     EXPECT_EQ(arabic.language, "ar-SA");
 }
 
+TEST_F(inheritance_test, long_inherited_attributes_are_shared_by_every_span_not_copied)
+{
+    std::string stops;
+    for (int i = 1; i <= 20000; ++i)
+        stops += R"(<a:tab pos=")" + std::to_string(i * 127) + R"("/>)";
+    master_extra = R"(<p:txStyles><p:bodyStyle><a:lvl1pPr><a:tabLst>)" + stops + R"(</a:tabLst><a:defRPr lang=")" +
+                   std::string(1 << 20, 'x') + R"("><a:latin typeface=")" + std::string(1 << 20, 'F') +
+                   R"("/></a:defRPr></a:lvl1pPr></p:bodyStyle></p:txStyles>)";
+    std::string paragraphs;
+    for (int i = 0; i < 2000; ++i)
+        paragraphs += "<a:p><a:r><a:t>run " + std::to_string(i) + "\tafter</a:t></a:r></a:p>";
+    const auto started = std::chrono::steady_clock::now();
+    const auto layout = describe(placeholder(R"(<p:ph type="body" idx="1"/>)", paragraphs));
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->paragraphs.size(), 2000u);
+    const font_face& first = layout->paragraphs.front().spans[0].font;
+    const font_face& last = layout->paragraphs.back().spans[0].font;
+    EXPECT_EQ(first.language.str().size(), 1u << 20);
+    EXPECT_EQ(&first.language.str(), &last.language.str()) << "one string for every span";
+    EXPECT_EQ(&first.family.str(), &last.family.str());
+    ASSERT_TRUE(layout->paragraphs.front().tabs);
+    EXPECT_EQ(layout->paragraphs.front().tabs->size(), 20000u);
+    EXPECT_EQ(layout->paragraphs.front().tabs, layout->paragraphs.back().tabs) << "one list for the level";
+    fit_frame(*layout, fixed_width_measurer());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
 TEST_F(inheritance_test, a_shape_lays_its_text_out_in_its_text_rectangle_and_exact_spacing_scales)
 {
     // An inch square ellipse: its text rectangle is the square inside the circle, less the insets.
-    const auto ellipse = describe(placeholder(
-        "", R"(<a:p><a:r><a:rPr sz="1400"/><a:t>Ellipse label text</a:t></a:r></a:p>)",
-        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>)"
-        R"(<a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom></p:spPr>)",
-        "<a:lstStyle/>", R"(<a:bodyPr anchor="ctr"/>)"));
+    const auto ellipse =
+        describe(placeholder("", R"(<a:p><a:r><a:rPr sz="1400"/><a:t>Ellipse label text</a:t></a:r></a:p>)",
+                             R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm>)"
+                             R"(<a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom></p:spPr>)",
+                             "<a:lstStyle/>", R"(<a:bodyPr anchor="ctr"/>)"));
     ASSERT_TRUE(ellipse);
     EXPECT_NEAR(ellipse->width, 646578.4 / 12700 - 14.4, 0.01);
     EXPECT_NEAR(ellipse->height, 646578.4 / 12700 - 7.2, 0.01);
 
     // A one-line frame 28 pt tall with exact 21.6 pt spacing: the line scales with the font, so the frame needs
     // 95 %, where an unscaled line never fitted and dropped to 25 % with 20 % less spacing.
-    const auto exact = describe(placeholder(
-        "",
-        R"(<a:p><a:pPr><a:lnSpc><a:spcPts val="2160"/></a:lnSpc></a:pPr>)"
-        R"(<a:r><a:rPr sz="1800"/><a:t>Short label</a:t></a:r></a:p>)",
-        R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="356616"/></a:xfrm></p:spPr>)",
-        "<a:lstStyle/>", R"(<a:bodyPr wrap="none"/>)"));
+    const auto exact = describe(
+        placeholder("",
+                    R"(<a:p><a:pPr><a:lnSpc><a:spcPts val="2160"/></a:lnSpc></a:pPr>)"
+                    R"(<a:r><a:rPr sz="1800"/><a:t>Short label</a:t></a:r></a:p>)",
+                    R"(<p:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="356616"/></a:xfrm></p:spPr>)",
+                    "<a:lstStyle/>", R"(<a:bodyPr wrap="none"/>)"));
     ASSERT_TRUE(exact);
     const autofit_scale scale = fit_frame(*exact, fixed_width_measurer());
     EXPECT_EQ(scale.font_scale, 95000);

@@ -561,10 +561,8 @@ TEST(web_translator, an_answer_is_taken_only_for_the_text_it_echoes)
         {"no echo", "n1", R"([[["<n1>"]],null,"en"])", "refused"},
         {"no translation for a text that is not blank", "n1", R"([null,null,"en"])", "refused"},
         {"no translation for a blank text", " \t ", R"([null,null,"en"])", ""},
-        {"an empty translation of a text that is not blank", "n1", R"([[["","n1",null,null,1]],null,"en"])",
-         "refused"},
-        {"a blank translation of a text that is not blank", "n1", R"([[[" ","n1",null,null,1]],null,"en"])",
-         "refused"},
+        {"an empty translation of a text that is not blank", "n1", R"([[["","n1",null,null,1]],null,"en"])", "refused"},
+        {"a blank translation of a text that is not blank", "n1", R"([[[" ","n1",null,null,1]],null,"en"])", "refused"},
     };
     std::string body;
     fake_service service([&](const http_request&, http_answer& response) { answer_json(response, body); });
@@ -670,7 +668,9 @@ TEST(web_translator, a_text_that_fails_for_good_costs_its_own_run_and_a_service_
         options.give_up_after = 600ms;
         int pauses = 0, backs = 0, give_ups = 0;
         std::vector<std::chrono::milliseconds> waits;
-        options.on_pause = [&](std::chrono::milliseconds pause, const std::string&) { ++pauses, waits.push_back(pause); };
+        options.on_pause = [&](std::chrono::milliseconds pause, const std::string&) {
+            ++pauses, waits.push_back(pause);
+        };
         options.on_back = [&] { ++backs; };
         options.on_give_up = [&](std::chrono::milliseconds silent, const std::string& failure) {
             ++give_ups;
@@ -708,7 +708,7 @@ TEST(web_translator, a_service_that_answers_now_and_then_loses_no_text_that_came
     const auto started = std::chrono::steady_clock::now();
     const auto down_now = [started] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                   .count() %
+                       .count() %
                    300 <
                200;
     };
@@ -733,8 +733,8 @@ TEST(web_translator, a_service_that_answers_now_and_then_loses_no_text_that_came
     int give_ups = 0;
     options.on_give_up = [&](std::chrono::milliseconds, const std::string&) { ++give_ups; };
     const auto results = translate_all(make_web_translator(options), 30);
-    const auto windows = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                               started) / 300ms + 1;
+    const auto windows =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started) / 300ms + 1;
     const std::string mask = translated_mask(results);
     EXPECT_EQ(give_ups, 0) << mask;
     EXPECT_EQ(mask.find("NN"), std::string::npos) << "the second failure waits for the service: " << mask;
@@ -763,8 +763,7 @@ TEST(web_translator, a_new_job_judges_the_service_afresh_and_refused_connections
     web_client client = make_web_client(options);
     const auto results = translate_all(client.translate, 5);
     EXPECT_EQ(give_ups, 1);
-    EXPECT_NE(results[0].find("could not reach the translation service: the connection was refused"),
-              std::string::npos)
+    EXPECT_NE(results[0].find("could not reach the translation service: the connection was refused"), std::string::npos)
         << results[0];
     EXPECT_EQ(results[0].find("attempts"), std::string::npos) << "no request went out: " << results[0];
     EXPECT_NE(results[4].find("not sent"), std::string::npos) << results[4];

@@ -1,14 +1,13 @@
 // A lean stand-in for the translation endpoint on 127.0.0.1, for end-to-end tests and benchmarks.
 // Answers every request with the text itself followed by "-译", over keep-alive connections, one at a time.
 // After --fail-after N requests it answers with the service's block page (with --fail-count M for M requests, then
-// as before), or with --fail-mode refuse closes its port
-// (connections are refused), or with --fail-mode silent reads requests and never answers; --log FILE writes each request's method,
-// target (a proxy's fake sees whole addresses) and target language; --delay MS answers each request after MS
-// milliseconds, as a real service takes its time; --answer-bytes N answers N bytes of translation whatever the run's
-// text; --answer-chinese 1 answers Chinese, a character for every two of the run's. Prints its port as its first
-// line.
-//   lean_fake_service [--port N] [--fail-after N [--fail-count N]] [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]
-//                     [--answer-bytes N] [--answer-chinese 1]
+// as before), or with --fail-mode refuse closes its port (connections are refused), or with --fail-mode silent reads
+// requests and never answers; --log FILE writes each request's method, target (a proxy's fake sees whole addresses)
+// and target language; --delay MS answers each request after MS milliseconds, as a real service takes its time;
+// --answer-bytes N answers N bytes of translation whatever the run's text; --answer-chinese 1 answers Chinese, a
+// character for every two of the run's. Prints its port as its first line.
+//   lean_fake_service [--port N] [--fail-after N [--fail-count M]] [--fail-mode block|refuse|silent] [--log FILE]
+//                     [--delay MS] [--answer-bytes N] [--answer-chinese 1]
 #include "test_http_server.hpp"
 
 #include <arpa/inet.h>
