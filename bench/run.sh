@@ -93,7 +93,7 @@ echo "== whole job on 10,000 slides (1,000,000 runs, 495 MB of slide XML), once 
 /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
     --service "$(cat "$work/velmora.url")" "$work/deck10000.pptx" >"$work/out" && status=0 || status=$?
 read -r seconds kib <"$work/time"
-echo "velmora-headless  seconds $seconds  peak_MiB $((kib / 1024))  status $status  $(grep -c '警告' "$work/out" || true) warning lines"
+echo "velmora-headless  seconds $seconds  peak_MiB $((kib / 1024))  status $status  $(grep -cE '警告|warning: ' "$work/out" || true) warning lines"
 if [ -f "$peer" ] && /usr/bin/python3 -c "import lxml" 2>/dev/null; then
     /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 /usr/bin/python3 "$peer" "$work/deck10000.pptx" \
         "$work/peer-out.pptx" "$(cat "$work/peer.url")" auto zh-cn >/dev/null

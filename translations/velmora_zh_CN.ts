@@ -9,13 +9,31 @@
     </message>
     <message>
         <source>usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...
-  NAME is a language&apos;s display name as the drop-down lists offer it (defaults: %1, %2)
+  --source NAME    the language of the text (default %1: the service detects it)
+  --target NAME    the language of the translations (default %2)
+  --service URL    the service&apos;s base address, http://HOST:PORT or https://HOST
+  --languages      lists every NAME with its service code, which is taken as well
+  --help, --version
+  NAME is a language&apos;s display name as the drop-down lists offer it (&quot;french&quot;, &quot;繁体中文&quot;), or its code (&quot;fr&quot;, &quot;zh-tw&quot;)
   exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated
 </source>
         <translation>用法：velmora-headless [--source 名称] [--target 名称] [--service 网址] 文件...
-  名称是下拉列表中语言的显示名称（默认：%1、%2）
+  --source 名称    原文的语言（默认 %1：由翻译服务检测）
+  --target 名称    译文的语言（默认 %2）
+  --service 网址   翻译服务的基础地址，http://主机:端口 或 https://主机
+  --languages      列出每个名称及其服务代码，代码也可以使用
+  --help, --version
+  名称是下拉列表中语言的显示名称（&quot;french&quot;、&quot;繁体中文&quot;），或其代码（&quot;fr&quot;、&quot;zh-tw&quot;）
   退出状态：0 所有副本已保存且完整，1 有任务失败，2 用法错误，3 已保存但有文字未翻译
 </translation>
+    </message>
+    <message>
+        <source>; velmora-headless --languages lists the names</source>
+        <translation>；velmora-headless --languages 会列出所有名称</translation>
+    </message>
+    <message>
+        <source>; did you mean %1?</source>
+        <translation>；您是否想输入 %1？</translation>
     </message>
     <message>
         <source>%1 needs a value</source>
@@ -87,6 +105,10 @@
 </context>
 <context>
     <name>job</name>
+    <message>
+        <source>warning: %1 text(s) could not be translated and keep their original text (%2)</source>
+        <translation>警告:%1 处文本翻译失败,已保留原文 (%2)</translation>
+    </message>
     <message>
         <source>unknown error</source>
         <translation>未知错误</translation>
@@ -476,6 +498,10 @@
 </context>
 <context>
     <name>service</name>
+    <message>
+        <source>&quot;%1&quot; is not a web address: give the service as http://HOST:PORT or https://HOST</source>
+        <translation>“%1”不是网址：请以 http://主机:端口 或 https://主机 的形式给出翻译服务</translation>
+    </message>
     <message>
         <source>translation client: libcurl could not start</source>
         <translation>翻译客户端：libcurl 无法启动</translation>

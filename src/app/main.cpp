@@ -16,12 +16,12 @@
 namespace {
 
 // VELMORA_SERVICE, when set, is the base address of another service that speaks the same protocol (a mirror, or a
-// test's fake), as velmora-headless's --service.
+// test's fake), as velmora-headless's --service; an address that is none stops the start with the form it expects.
 velmora::web_client_options service_options()
 {
     velmora::web_client_options options;
     if (const char* service = std::getenv("VELMORA_SERVICE"); service && *service)
-        options.base_url = service;
+        options.base_url = velmora::service_address(service);
     return options;
 }
 

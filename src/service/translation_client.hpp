@@ -40,6 +40,10 @@ struct web_client_options
     std::function<void()> on_back;
 };
 
+// A service's base address as a user gives it, without the slashes that end it (the client adds the path): it
+// must start with http:// or https:// and name a host. Throws service_error showing the form it expects.
+std::string service_address(const std::string& given);
+
 // The client of the keyless web endpoint: one kept-alive connection for the client's whole life. translate throws
 // service_error; start_afresh forgets what the client judged of the service, for a new job.
 struct web_client

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -458,6 +459,28 @@ private:
 };
 
 } // namespace
+
+std::string service_address(const std::string& given)
+{
+    std::string address = given;
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    const auto starts = [&address](const char* scheme) {
+        const size_t length = std::strlen(scheme);
+        if (address.size() <= length)
+            return false;
+        for (size_t i = 0; i < length; ++i) {
+            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i])
+                return false;
+        }
+        return true;
+    };
+    if (!starts("http://") && !starts("https://"))
+        throw service_error(sentence(VELMORA_TR("service", "\"%1\" is not a web address: give the service as "
+                                                           "http://HOST:PORT or https://HOST"),
+                                     {printable(given)}));
+    return address;
+}
 
 web_client make_web_client(web_client_options options)
 {

@@ -94,8 +94,8 @@ std::string failure_warning(const run_failures& failures)
 {
     if (failures.count == 0)
         return {};
-    return "警告:" + std::to_string(failures.count) + " 处文本翻译失败,已保留原文 (" +
-           printable(failures.first_message) + ")";
+    return sentence(VELMORA_TR("job", "warning: %1 text(s) could not be translated and keep their original text (%2)"),
+                    {std::to_string(failures.count), printable(failures.first_message)});
 }
 
 run_failures change_format(job_context& context, const std::string& filepath)

@@ -182,18 +182,52 @@ TEST_F(headless_test, fits_frames_with_the_text_engine_beside_it_and_without_it_
               std::string::npos);
 }
 
-TEST_F(headless_test, refuses_unknown_languages_and_options_as_usage_errors)
+TEST_F(headless_test, speaks_like_a_command_line_tool)
 {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--target", "French", "x.pptx"},
-                                                                       {"--source", "自动检测 ", "x.pptx"},
-                                                                       {"--target", "自动检测", "x.pptx"},
-                                                                       {"--verbose", "x.pptx"},
-                                                                       {},
-                                                                       {"--service"}}) {
-        auto result = run_headless(arguments, folder);
-        EXPECT_EQ(result.status, 2) << result.err;
-        EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    fake_process service;
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+    const std::string talk = path("talk.pptx");
+    const std::string address = service.url();
+    struct case_row
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string expected; // in the output (0, 3) or the errors (1, 2)
+    };
+    const std::vector<case_row> rows = {
+        {{"--help"}, 0, "  exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs"},
+        {{"--version"}, 0, "velmora-headless 0.1.0\n"},
+        {{"--languages"}, 0, "法语\tfr\n"},
+        {{"--target=法语", "--service=" + address, talk}, 0, "成功!"},
+        {{"--service", address + "/", talk}, 0, "成功!"}, // the client adds the path after one slash
+        {{"--target", "fr", "--service", address, talk}, 0, "成功!"},
+        {{"--target", "he", "--source", "zh-cn", "--service", address, "--", talk}, 0, "成功!"},
+        {{"--service", address.substr(7), talk},
+         2,
+         "is not a web address: give the service as http://HOST:PORT or https://HOST"},
+        {{"--target", "French", talk}, 2, "unknown target language \"French\"; did you mean \"法语\"?"},
+        {{"--target", "Hebrew", talk}, 2, "unknown target language \"Hebrew\"; did you mean \"hebrew\"?"},
+        {{"--source", "自动检测 ", talk}, 2, "unknown source language"},
+        {{"--target", "自动检测", talk}, 2, "unknown target language"},
+        {{"--target", "qqqqqqq", talk}, 2, "; velmora-headless --languages lists the names"},
+        {{"--verbose", talk}, 2, "unknown option --verbose"},
+        {{}, 2, "no file given"},
+        {{"--service"}, 2, "--service needs a value"},
+    };
+    for (const auto& row : rows) {
+        const auto result = run_headless(row.arguments, folder);
+        std::string line;
+        for (const auto& argument : row.arguments)
+            line += argument + " ";
+        EXPECT_EQ(result.status, row.status) << line << result.err;
+        EXPECT_NE((row.status == 0 ? result.out : result.err).find(row.expected), std::string::npos)
+            << line << "\n"
+            << result.out << result.err;
+        if (row.status == 2) {
+            EXPECT_NE(result.err.find("usage:"), std::string::npos) << line;
+        }
     }
+    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"});
 }
 
 TEST_F(headless_test, reports_in_the_users_language)
@@ -205,15 +239,20 @@ TEST_F(headless_test, reports_in_the_users_language)
         std::string language;
         std::string environment; // LANGUAGE and the other variables
         std::string failure;     // for notes.pptx
-        std::string warning;     // for talk.pptx: its fixed words stay as they are in every language
+        std::string warning;     // for talk.pptx
     };
     const std::string notes = "\"" + path("notes.pptx") + "\"";
     const std::string english_failure = notes + " is not a .pptx presentation: it is not a zip package";
-    const std::string english_warning = "警告:1 处文本翻译失败,已保留原文 (the translation service blocked this "
-                                        "network for unusual traffic (HTTP 429); try again later)";
+    const std::string english_warning = "warning: 1 text(s) could not be translated and keep their original text (the "
+                                        "translation service blocked this network for unusual traffic (HTTP 429); try "
+                                        "again later)";
     const std::string chinese_failure = notes + " 不是 .pptx 演示文稿：它不是 zip 包";
     const std::string chinese_warning =
         "警告:1 处文本翻译失败,已保留原文 (翻译服务因异常流量封锁了此网络（HTTP 429）：请稍后再试)";
+    const std::string taiwan_warning =
+        "警告:1 處文字翻譯失敗,已保留原文 (翻譯服務因異常流量封鎖了此網路（HTTP 429）：請稍後再試)";
+    const std::string hong_kong_warning =
+        "警告:1 處文本翻譯失敗,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)";
     const std::vector<case_row> rows = {
         {"C.UTF-8", "", english_failure, english_warning},
         {"en_GB.UTF-8", "", english_failure, english_warning},
@@ -226,14 +265,10 @@ TEST_F(headless_test, reports_in_the_users_language)
         {"fr_FR.UTF-8", "LC_ALL=C LANGUAGE=zh_CN", english_failure, english_warning},
         {"zha_CN.UTF-8", "", english_failure, english_warning}, // Zhuang, not Chinese
         // Traditional Chinese: Taiwan's forms and phrases, Hong Kong's.
-        {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包",
-         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網路（HTTP 429）：請稍後再試)"},
-        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包",
-         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網路（HTTP 429）：請稍後再試)"},
-        {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
-         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)"},
-        {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包",
-         "警告:1 处文本翻译失败,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)"},
+        {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning},
+        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning},
+        {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning},
+        {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning},
     };
     for (const auto& row : rows) {
         // Each file's name, then one run of talk.pptx; the block page after.
@@ -244,7 +279,7 @@ TEST_F(headless_test, reports_in_the_users_language)
         EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n")
             << row.language << " " << row.environment;
         EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" +
-                                  row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + row.warning + "\n")
+                                  row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n")
             << row.language << " " << row.environment;
     }
 }
@@ -333,7 +368,8 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
             << row.mode << result.out;
         EXPECT_EQ(occurrences(result.out, "the remaining texts keep their original without a request"), 1u)
             << row.mode << result.out;
-        EXPECT_NE(result.out.find("警告:196 处文本翻译失败,已保留原文 (could not reach the translation service: " +
+        EXPECT_NE(result.out.find("warning: 196 text(s) could not be translated and keep their original text (could "
+                                  "not reach the translation service: " +
                                   row.cause),
                   std::string::npos)
             << row.mode << result.out;
@@ -425,11 +461,12 @@ TEST_F(headless_test, a_service_failing_midway_still_saves_and_warns)
                               "); it is tried again in 5 s\nthe translation service answers again: requests resume\n"),
               std::string::npos)
         << result.out;
-    const std::string warning = "警告:1 处文本翻译失败,已保留原文 (" + reason + ")";
-    EXPECT_NE(
-        result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n" + warning + "\n"),
-        std::string::npos)
+    const std::string warning =
+        "warning: 1 text(s) could not be translated and keep their original text (" + reason + ")";
+    EXPECT_NE(result.out.find("翻译完成\n" + warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n"),
+              std::string::npos)
         << result.out;
+    EXPECT_EQ(occurrences(result.out, warning), 1u) << "the warning once on the console";
     EXPECT_EQ(result.out.find("成功!"), std::string::npos) << "never success alone";
     EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")),
               (std::vector<std::string>{"r0(r0-译)", "r1(r1-译)", "r2", "r3(r3-译)"}));

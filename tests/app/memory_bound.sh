@@ -56,8 +56,8 @@ for case in "tiny $plain" "long $plain" "many $long_answers" "many2 $long_answer
         echo "ok   $deck.pptx: peak ${peak_mib} MiB (status $status: $(tail -c 200 "$work/err" | tr '\n' ' ')$(tail -1 "$work/$deck.out" | cut -c1-80))"
     fi
 done
-# "警告:807 处文本翻译失败..." : the runs that kept their text.
-kept() { grep -o '警告:[0-9]*' "$work/$1.out" | head -1 | grep -o '[0-9]*' || echo 0; }
+# "warning: 807 text(s) ..." (or "警告:807 处..."): the runs that kept their text.
+kept() { grep -oE '(警告:|warning: )[0-9]+' "$work/$1.out" | head -1 | grep -oE '[0-9]+' || echo 0; }
 one=$(kept many) two=$(kept many2)
 if [ "$one" -gt 0 ] && [ "$two" -gt "$one" ] && [ "$two" -le $((2 * one + 50)) ]; then
     echo "ok   runs kept at the bound: $one on one slide, $two on two"

@@ -112,11 +112,14 @@ TEST_F(job_test, a_failed_run_stays_as_it_was_and_the_job_warns_at_the_end)
     EXPECT_NE(slide.find("<a:t>two</a:t>"), std::string::npos);
     EXPECT_NE(slide.find("<a:t>three(three-T)</a:t>"), std::string::npos);
     EXPECT_NE(slide.find("<a:bodyPr><a:normAutofit/></a:bodyPr>"), std::string::npos);
-    EXPECT_EQ(job.console.str(), progress({"100.0"}) + "警告:1 处文本翻译失败,已保留原文 (the service refused)\n");
+    // The sentence is the program's own: English without a catalogue, "警告:1 处文本翻译失败,已保留原文 (...)" in
+    // Simplified Chinese.
+    const std::string warning = "warning: 1 text(s) could not be translated and keep their original text (the "
+                                "service refused)";
+    EXPECT_EQ(job.console.str(), progress({"100.0"}) + warning + "\n");
     // The box does not claim success alone: it says how many runs kept their text and why.
     EXPECT_EQ(job.boxes, (std::vector<std::pair<std::string, std::string>>{
-                             {"部分未翻译", "翻译完毕,文件已保存至源文件目录\n警告:1 处文本翻译失败,已保留原文 "
-                                            "(the service refused)"}}));
+                             {"部分未翻译", "翻译完毕,文件已保存至源文件目录\n" + warning}}));
 }
 
 TEST_F(job_test, the_warning_escapes_control_and_format_characters_and_bytes_that_are_not_utf8)
@@ -146,7 +149,8 @@ TEST_F(job_test, the_warning_escapes_control_and_format_characters_and_bytes_tha
         job.console.str("");
         job.answer = [&](const std::string&) -> std::string { throw translation_error(row.reason); };
         process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
-        EXPECT_NE(job.console.str().find(",已保留原文 (" + row.shown + ")\n"), std::string::npos) << job.console.str();
+        EXPECT_NE(job.console.str().find("original text (" + row.shown + ")\n"), std::string::npos)
+            << job.console.str();
     }
 }
 
@@ -198,7 +202,7 @@ TEST_F(job_test, looks_the_languages_up_anew_for_every_run)
     };
     process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
     EXPECT_EQ(job.requests.size(), 1u);
-    EXPECT_NE(job.console.str().find("警告:1 处"), std::string::npos) << job.console.str();
+    EXPECT_NE(job.console.str().find("warning: 1 text(s)"), std::string::npos) << job.console.str();
 }
 
 TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
