@@ -9,6 +9,7 @@
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$source_dir/build/windows}" && cd "${1:-$source_dir/build/windows}" && pwd)
+source "$source_dir/scripts/utf8-locale.sh"
 dist=${2:-$source_dir/dist}
 mingw="$source_dir/../shared/mingw"
 if [ ! -f "$mingw/unpack.sh" ]; then
@@ -16,7 +17,7 @@ if [ ! -f "$mingw/unpack.sh" ]; then
     exit 3
 fi
 missing=()
-for tool in x86_64-w64-mingw32-g++-posix makensis zip rsvg-convert icotool cmake ninja; do
+for tool in x86_64-w64-mingw32-g++-posix makensis zip xz rsvg-convert icotool cmake ninja; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -4,9 +4,10 @@
 # reads like a sentence (two words or more) but is not marked: it would reach a user untranslated. A string that is
 # no message (a name, text matched in an answer) carries "// untranslated: why" on its line or the line above.
 # The build runs it.
-#   bash scripts/check-translations.sh LUPDATE
+#   bash scripts/check-translations.sh [LUPDATE]      (default: Debian's /usr/lib/qt6/bin/lupdate)
 set -euo pipefail
-lupdate=${1:?usage: check-translations.sh LUPDATE}
+lupdate=${1:-/usr/lib/qt6/bin/lupdate}
+[ -x "$lupdate" ] || { echo "usage: check-translations.sh [LUPDATE]: $lupdate is not Qt's lupdate (qt6-l10n-tools installs it)" >&2; exit 2; }
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -15,14 +15,16 @@ packages=(
     fonts-noto-cjk xvfb xauth
     # Fonts whose metrics match Calibri, Cambria, Arial, Times New Roman and Courier New, and a CJK font whose
     # ideographs are one em wide: the copy's text is fitted to its boxes as PowerPoint lays it out on Windows.
-    fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-wqy-microhei
+    # DejaVu is where fontconfig sends every other family: without it the same copy would get other scales.
+    fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
 )
 
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
+    # xz-utils unpacks the prebuilt Windows libraries; poppler-utils renders the README's pictures.
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
-               nsis icoutils netpbm xdotool)
+               nsis icoutils netpbm xdotool xz-utils poppler-utils)
 fi
 
 missing=()

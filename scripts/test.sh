@@ -3,6 +3,7 @@
 #   VELMORA_SANITIZE=ON bash scripts/test.sh   builds and runs it under AddressSanitizer + UBSan
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/utf8-locale.sh
 bash scripts/setup.sh --with-tests
 sanitize="${VELMORA_SANITIZE:-OFF}"
 build="build/test"

@@ -89,7 +89,11 @@ std::unique_ptr<QWidget> create_main_screen(program_state& state)
     const window_position at = main_screen_position(screen.width(), screen.height());
     window->setFixedSize(600, 60);
     window->move(at.x, at.y);
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Not resizable: a frame with a title, minimise and close but no maximise button, and a fixed size the window
+    // manager (X11's size hints) and Windows (a fixed-size frame) both keep.
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
+                           Qt::WindowStaysOnTopHint);
 
     QLabel* path_lable = add_label(window, "path_lable", QStringLiteral("未选择待翻译文件"), 20, 35);
     add_label(window, "source_lable", QStringLiteral("源语言:"), 160, 0);

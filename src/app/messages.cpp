@@ -41,8 +41,6 @@ void quiet_qt_messages(const char* program)
     if (show_all)
         return;
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg)
-            std::cerr << qt_message_program << ": " << printable(message.toStdString()) << "\n" << std::flush;
         // Qt would abort after a fatal message (its platform plugin missing, say): one line of ours, exit 1.
         if (type == QtFatalMsg) {
             std::cerr << qt_message_program << ": "

@@ -106,6 +106,10 @@ TEST_F(window_test, has_the_fixed_always_on_top_window_and_its_seven_widgets)
     EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(256, 256)))
         << "the program's icon, drawn from 16 to 256 pixels";
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << "nothing to maximise";
+    EXPECT_TRUE(window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint) << "a frame Windows does not resize";
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(window->minimumSize(), QSize(600, 60));
     EXPECT_EQ(window->maximumSize(), QSize(600, 60));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

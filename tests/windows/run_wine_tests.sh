@@ -5,6 +5,7 @@
 set -uo pipefail
 source_dir=$1
 work=$2
+source "$source_dir/scripts/utf8-locale.sh" # Wine reads non-ASCII file names through the locale
 compiler=x86_64-w64-mingw32-g++-posix
 if ! command -v "$compiler" >/dev/null || ! command -v wine >/dev/null; then
     echo "skipped: mingw-w64 ($compiler) or Wine is not installed (bash scripts/setup.sh --with-tests installs them)"

@@ -15,6 +15,7 @@
 set -uo pipefail
 step=$1
 source_dir=$(cd "$2" && pwd)
+source "$source_dir/scripts/utf8-locale.sh" # Wine reads the tests' Chinese file names through the locale
 work=$3
 mingw="$source_dir/../shared/mingw"
 compiler=x86_64-w64-mingw32-g++-posix
@@ -401,6 +402,13 @@ window)
     top=$(((800 - 60) * 10000 / 26178))
     [ "$y" -ge "$top" ] && [ "$y" -le $((top + 40)) ] || fail "the window's client area starts at y=$y, not below $top"
     echo "ok   velmora.exe wrote both start-up lines and shows its 600x60 window at $x,$y"
+    # Neither a double click on its title bar (a maximise request) nor a resize request changes it.
+    xdotool mousemove --window "$main_window" 300 -12 click --repeat 2 --delay 80 1
+    xdotool windowsize "$main_window" 900 300 2>/dev/null
+    sleep 1
+    size=$(xwininfo -id "$main_window" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h}')
+    [ "$size" = 600x60 ] || fail "after a maximise and a resize request the window is $size, not 600x60"
+    echo "ok   the window keeps 600x60 after a maximise and a resize request"
 
     # 选择文件, then the file's name typed into the dialog.
     xdotool mousemove --window "$main_window" 40 12 click 1
