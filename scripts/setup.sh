@@ -15,8 +15,10 @@ packages=(
     fonts-noto-cjk xvfb xauth
     # Fonts whose metrics match Calibri, Cambria, Arial, Times New Roman and Courier New, and a CJK font whose
     # ideographs are one em wide: the copy's text is fitted to its boxes as PowerPoint lays it out on Windows.
-    # DejaVu is where fontconfig sends every other family: without it the same copy would get other scales.
-    fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
+    # Liberation's first version adds Arial Narrow's twin, Wine's fonts a Tahoma; a family with no twin is measured in
+    # Liberation (sans, serif or mono by its name) on every machine. DejaVu is what the system falls back to.
+    fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-liberation fonts-wine fonts-wqy-microhei
+    fonts-dejavu-core
 )
 
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus

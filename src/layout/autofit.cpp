@@ -355,7 +355,9 @@ bool fits(const frame_layout& frame, double room, std::vector<measured_paragraph
 {
     if (!frame.wrap && widest_overrun(frame, measured, scale) > 0)
         return false;
-    return text_height(frame, measured, measure, scale, reduction, room) <= room;
+    // PowerPoint grows a box to its text exactly: text as tall as the room, to a rounding, fits it.
+    const double room_with_rounding = room * 1.005;
+    return text_height(frame, measured, measure, scale, reduction, room_with_rounding) <= room_with_rounding;
 }
 
 std::vector<measured_paragraph> measure_frame(const frame_layout& layout, const text_measurer& measure)
@@ -367,23 +369,32 @@ std::vector<measured_paragraph> measure_frame(const frame_layout& layout, const 
     return measured;
 }
 
+// The scales and reductions PowerPoint tries, in its order, as the frames it shrank show them: it stores no others.
+// A title it shrinks to 90 % with no reduction and no further: every title it shrank is stored so, those whose text
+// overflows the box at 90 % too.
+const std::vector<autofit_scale>& powerpoint_steps(bool title)
+{
+    static const std::vector<autofit_scale> body = [] {
+        std::vector<autofit_scale> steps{{100000, 0}, {100000, 10000}, {97500, 0}};
+        for (int scale = 92500; scale >= 25000; scale -= 7500)
+            for (int reduction : {0, 10000, 20000})
+                steps.push_back({scale, reduction});
+        return steps;
+    }();
+    static const std::vector<autofit_scale> titles{{100000, 0}, {90000, 0}};
+    return title ? titles : body;
+}
+
 // The fit of the text into room points of height.
 autofit_scale fit_into(const frame_layout& layout, double room, const text_measurer& measure)
 {
     std::vector<measured_paragraph> measured = measure_frame(layout, measure);
-    // PowerPoint's order, as the frames it shrank show it: a tenth less line spacing at full size; then the font
-    // alone down to 92.5 %; from there each scale with no line-spacing reduction, then 10 %, then 20 %, before
-    // the next smaller scale.
-    for (int scale = 100000; scale >= 25000; scale -= 2500) {
-        for (int reduction : {0, 10000, 20000}) {
-            const bool tried = scale <= 92500 || reduction == 0 || (scale == 100000 && reduction == 10000);
-            if (!tried)
-                continue;
-            if (fits(layout, room, measured, measure, scale / 100000.0, reduction / 100000.0))
-                return {scale, reduction};
-        }
+    const std::vector<autofit_scale>& steps = powerpoint_steps(layout.title);
+    for (const autofit_scale& step : steps) {
+        if (fits(layout, room, measured, measure, step.font_scale / 100000.0, step.line_reduction / 100000.0))
+            return step;
     }
-    return {25000, 20000};
+    return steps.back();
 }
 
 } // namespace

@@ -547,6 +547,7 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
         chain.master_text_style =
             child_element(text_styles, ns::pml, kind_of(ph.type) == "title" ? "titleStyle" : "bodyStyle");
         chain.headings = kind_of(ph.type) == "title";
+        layout.title = chain.headings;
     } else {
         pugi::xml_node font_reference = child_element(child_element(shape, ns::pml, "style"), ns::dml, "fontRef");
         chain.headings = std::strcmp(font_reference.attribute("idx").value(), "major") == 0;

@@ -115,7 +115,8 @@ struct frame_layout
 {
     double width = 0;
     double height = 0;
-    bool wrap = true; // lines break at the box's width; otherwise only at line breaks and paragraph ends
+    bool wrap = true;   // lines break at the box's width; otherwise only at line breaks and paragraph ends
+    bool title = false; // a title or centred-title placeholder, which PowerPoint shrinks to 90 % at most
     std::vector<paragraph_layout> paragraphs;
     shown_fit shown;
 };
@@ -148,8 +149,9 @@ struct text_measurer
     std::function<text_metrics(const std::string& text, const font_face& font)> metrics;
 };
 
-// The largest font scale (100 % down to 25 % in steps of 2.5 %) that, with the smallest line-spacing reduction
-// (0, 10 or 20 %) that suffices, lets the text fit the frame's height; the smallest when none does.
+// The first of the font scales and line-spacing reductions PowerPoint tries, in its order, that lets the text fit
+// the frame: 100 %, then 10 % less line spacing, then 97.5 %, then from 92.5 % down to 25 % in steps of 7.5 %, each
+// with no reduction, then 10 %, then 20 %; the last when none fits. A title goes from 100 % to 90 % and no further.
 pptx::autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure);
 
 // The fit of a translated copy. Where PowerPoint showed the original text fitting its frame (original.shown) but

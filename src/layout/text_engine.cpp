@@ -1,6 +1,7 @@
 #include "text_engine.hpp"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -223,10 +224,13 @@ public:
     }
 
 private:
-    // PowerPoint's single spacing is 1.2 em, more for a font whose ascent and descent take more (CJK fonts).
+    // PowerPoint's single spacing of Latin text is 1.212 em whatever the font's own metrics (Calibri, Arial,
+    // Segoe UI and Lucida Console alike, in the boxes it grew to their text); a font whose ascent and descent take
+    // far more (CJK fonts) sets its lines that tall.
     static double line_height(const measured_font& font)
     {
-        return std::max(1.2 * reference_size, font.metrics.ascent() + font.metrics.descent());
+        const double natural = font.metrics.ascent() + font.metrics.descent();
+        return natural > 1.25 * reference_size ? natural : 1.212 * reference_size;
     }
 
     double advance(measured_font& font, const std::string& text)
@@ -279,7 +283,7 @@ private:
         auto found = fonts_.find(key);
         if (found != fonts_.end())
             return *found->second;
-        QFont font(QString::fromStdString(family));
+        QFont font(stand_in_for(QString::fromStdString(family)));
         font.setPixelSize(reference_size);
         font.setBold(face.bold);
         font.setItalic(face.italic);
@@ -291,6 +295,37 @@ private:
             font.setCapitalization(QFont::SmallCaps);
         auto made = std::make_unique<measured_font>(measured_font{font, QFontMetricsF(font), {}, {}});
         return *fonts_.emplace(key, std::move(made)).first->second;
+    }
+
+    // The family text is measured in: the typeface itself or its metric twin (Carlito for Calibri, Liberation
+    // Sans for Arial, ...) where the system has one, a CJK family for a CJK typeface; otherwise a stand-in the
+    // setup installs, of the typeface's kind, rather than whatever the system falls back to: every machine with
+    // the setup's fonts then measures alike, and Liberation's widths are nearer the Windows faces than DejaVu's.
+    static QString stand_in_for(const QString& family)
+    {
+        const QString resolved = QFontInfo(QFont(family)).family();
+        static const QStringList kept = {
+            "Carlito", "Caladea", "Liberation Sans", "Liberation Serif", "Liberation Mono", // untranslated: names
+            "Noto Sans CJK", "Noto Serif CJK", "WenQuanYi"};                            // untranslated: names
+        if (resolved.compare(family, Qt::CaseInsensitive) == 0)
+            return family;
+        for (const QString& twin : kept) {
+            if (resolved.startsWith(twin, Qt::CaseInsensitive))
+                return family;
+        }
+        const QString name = family.toLower();
+        static const QStringList monospaced = {"consolas", "console", "courier", "mono", "code", "menlo", "monaco"};
+        static const QStringList serif = {"serif", "times", "georgia", "garamond", "cambria", "book", "palatino",
+                                          "baskerville", "century", "bodoni", "roman", "minion"};
+        for (const QString& word : monospaced) {
+            if (name.contains(word))
+                return QStringLiteral("Liberation Mono"); // untranslated: a name
+        }
+        for (const QString& word : serif) {
+            if (name.contains(word) && !name.contains("sans"))
+                return QStringLiteral("Liberation Serif"); // untranslated: a name
+        }
+        return QStringLiteral("Liberation Sans"); // untranslated: a name
     }
 
     std::map<std::tuple<std::string, bool, bool, std::string>, std::unique_ptr<measured_font>> fonts_;
@@ -311,6 +346,15 @@ bool has_usable_font()
 
 layout::text_measurer qt_text_measurer()
 {
+#ifndef _WIN32
+    // Wine's Tahoma, drawn to Tahoma's metrics, is installed outside fontconfig's folders: it is the engine's own.
+    static const bool wine_fonts_added = [] {
+        for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+            QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+        return true;
+    }();
+    (void)wine_fonts_added;
+#endif
     auto shared = std::make_shared<engine>();
     layout::text_measurer measure;
     measure.break_points = [shared](const std::string& text) { return shared->break_points(text); };
