@@ -55,9 +55,9 @@ public:
         const double w = held(width);
         const double h = held(height);
         const double ss = std::min(w, h);
-        values_ = {{"w", w},          {"h", h},         {"l", 0},          {"t", 0},          {"r", w},
-                   {"b", h},          {"hc", w / 2},    {"vc", h / 2},     {"ss", ss},        {"ls", std::max(w, h)},
-                   {"cd2", 10800000}, {"cd4", 5400000}, {"cd8", 2700000},  {"3cd4", 16200000}, {"3cd8", 8100000},
+        values_ = {{"w", w},           {"h", h},          {"l", 0},         {"t", 0},           {"r", w},
+                   {"b", h},           {"hc", w / 2},     {"vc", h / 2},    {"ss", ss},         {"ls", std::max(w, h)},
+                   {"cd2", 10800000},  {"cd4", 5400000},  {"cd8", 2700000}, {"3cd4", 16200000}, {"3cd8", 8100000},
                    {"5cd8", 13500000}, {"7cd8", 18900000}};
         for (int d : {2, 3, 4, 5, 6, 8, 10, 12, 32}) {
             values_["wd" + std::to_string(d)] = w / d;

@@ -303,20 +303,27 @@ private:
     // the setup's fonts then measures alike, and Liberation's widths are nearer the Windows faces than DejaVu's.
     static QString stand_in_for(const QString& family)
     {
-        const QString resolved = QFontInfo(QFont(family)).family();
-        static const QStringList kept = {
-            "Carlito", "Caladea", "Liberation Sans", "Liberation Serif", "Liberation Mono", // untranslated: names
-            "Noto Sans CJK", "Noto Serif CJK", "WenQuanYi"};                            // untranslated: names
+        // Qt names a family that several foundries make "Name [FOUNDRY]".
+        QString resolved = QFontInfo(QFont(family)).family();
+        resolved = resolved.left(resolved.indexOf(QStringLiteral(" [")));
+        const QString name = family.toLower();
+        // Symbol faces draw pictures, not text: they are left to the system.
+        for (const char* pictures : {"symbol", "wingding", "webding", "dingbat"}) {
+            if (name.contains(QLatin1String(pictures)))
+                return family;
+        }
+        static const QStringList kept = {"Carlito",          "Caladea",         "Liberation Sans",
+                                         "Liberation Serif", "Liberation Mono",               // untranslated: names
+                                         "Noto Sans CJK",    "Noto Serif CJK",  "WenQuanYi"}; // untranslated: names
         if (resolved.compare(family, Qt::CaseInsensitive) == 0)
             return family;
         for (const QString& twin : kept) {
             if (resolved.startsWith(twin, Qt::CaseInsensitive))
                 return family;
         }
-        const QString name = family.toLower();
         static const QStringList monospaced = {"consolas", "console", "courier", "mono", "code", "menlo", "monaco"};
-        static const QStringList serif = {"serif", "times", "georgia", "garamond", "cambria", "book", "palatino",
-                                          "baskerville", "century", "bodoni", "roman", "minion"};
+        static const QStringList serif = {"serif",    "times",       "georgia", "garamond", "cambria", "book",
+                                          "palatino", "baskerville", "century", "bodoni",   "roman",   "minion"};
         for (const QString& word : monospaced) {
             if (name.contains(word))
                 return QStringLiteral("Liberation Mono"); // untranslated: a name

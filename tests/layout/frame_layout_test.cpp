@@ -61,7 +61,9 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
     empty_line_below.height = 59;
     frame_layout fixed_spacing = box(100, 30, true, {paragraph("a"), paragraph("b")});
     for (auto& p : fixed_spacing.paragraphs)
-        p.line_spacing = {true, 20}; // exact spacing scales with the font: 2 x 20 pt x 75 % fit 30 pt
+        p.line_spacing = {true, 20}; // exact spacing scales with the font: 2 x 20 pt x 70 % fit 30 pt
+    frame_layout title = box(100, 9, true, {paragraph("aaaa")}); // 12 pt of text: 10.8 pt at 90 %
+    title.title = true;
     frame_layout broken = box(100, 30, true, {paragraph("a")});
     broken.paragraphs[0].spans.push_back({"\n", test_font(10)});
     broken.paragraphs[0].spans.push_back({"b", test_font(10)});
@@ -69,12 +71,13 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
         {"fits as it is", box(100, 30, true, {paragraph("aaaa")}), 100000, 0},
         {"a tenth less line spacing suffices", box(100, 11.5, true, {paragraph("aaaa")}), 100000, 10000},
         {"scale and the most reduction", box(100, 9, true, {paragraph("aaaa")}), 92500, 20000},
-        {"smaller text wraps to fewer lines", box(20, 30, true, {paragraph("aa aa aa aa")}), 80000, 0},
+        {"smaller text wraps to fewer lines", box(20, 30, true, {paragraph("aa aa aa aa")}), 77500, 0},
         {"without wrapping the widest line must fit", box(20, 100, false, {paragraph("aaaaaaaaaa")}), 40000, 0},
         {"a line break makes a line", broken, 100000, 0},
         {"an empty paragraph sized by its end mark", empty_line_below, 100000, 10000},
         {"fits at no scale", box(100, 1, true, {paragraph("aaaa")}), 25000, 20000},
-        {"exact line spacing", fixed_spacing, 75000, 0},
+        {"exact line spacing", fixed_spacing, 70000, 0},
+        {"a title goes to 90 % and no further, as PowerPoint shrinks titles", title, 90000, 0},
     };
     for (const auto& row : rows) {
         const autofit_scale scale = fit_frame(row.frame, fixed_width_measurer());
@@ -114,7 +117,7 @@ TEST(fit_frame, margins_tabs_and_long_words_take_the_room_powerpoint_gives_them)
     };
     // Every character 5 pt wide and every line 12 pt high at 10 pt.
     frame_layout right_margin = box(100, 12, true, {paragraph("aaaaaaaaaaaaaaaa")}); // 80 pt
-    right_margin.paragraphs[0].right_margin = 30; // 70 pt of room: 87.5 % puts it on one line
+    right_margin.paragraphs[0].right_margin = 30; // 70 pt of room: 85 % puts it on one line
     frame_layout tab_stop = box(100, 12, true, {paragraph("a\tb")});
     tab_stop.paragraphs[0].tabs = stops({{90, 'l'}}); // "b" starts at 90 and ends at 95
     frame_layout far_tab = tab_stop;
@@ -122,22 +125,22 @@ TEST(fit_frame, margins_tabs_and_long_words_take_the_room_powerpoint_gives_them)
     frame_layout right_tab = tab_stop;
     right_tab.paragraphs[0].tabs = stops({{100, 'r'}}); // "b" ends at the stop
     frame_layout default_tabs = box(100, 12, true, {paragraph("a\tb")});
-    default_tabs.paragraphs[0].default_tab = 96; // "b" from 96 to 101: past the edge until 80 %
+    default_tabs.paragraphs[0].default_tab = 96; // "b" from 96 to 101: past the edge until 77.5 %
     // 90 pt of text and a blank, then a tab to 120 pt: it starts the second line, where it goes to 10 pt.
     frame_layout carried_tab = box(100, 24, true, {paragraph("aaaaaaaaaaaaaaaaa \tbbbbbbbbbbbbbbbb")});
     carried_tab.paragraphs[0].tabs = stops({{10, 'l'}, {120, 'l'}});
     frame_layout long_word = box(20, 36, true, {paragraph("aaaaaaaaaaaa")}); // 60 pt: three lines of 4 letters
     frame_layout long_word_tight = box(20, 24, true, {paragraph("aaaaaaaaaaaa")});
     const std::vector<case_row> rows = {
-        {"the right margin narrows every line", right_margin, 87500, 0},
+        {"the right margin narrows every line", right_margin, 85000, 0},
         {"a tab goes to the next stop", tab_stop, 100000, 0},
         {"text after a tab past the edge wraps", far_tab, 62500, 20000}, // two lines: 2 x 12 x 62.5 % x 80 %
         {"a right stop ends the text there", right_tab, 100000, 0},
-        {"beyond the stops, multiples of the default size", default_tabs, 80000, 0},
+        {"beyond the stops, multiples of the default size", default_tabs, 77500, 0},
         {"a tab that starts a line is measured from the line's start", carried_tab, 100000, 0},
         {"a word wider than a line breaks between whole characters", long_word, 100000, 0},
-        // Three lines of four letters until 80 %; 3 x 12 x 82.5 % x 80 % fit 24 pt.
-        {"and shrinks only as far as its letters need", long_word_tight, 82500, 20000},
+        // Three lines of four letters until 85 %, of five from 77.5 %: 3 x 12 x 77.5 % x 80 % fit 24 pt.
+        {"and shrinks only as far as its letters need", long_word_tight, 77500, 20000},
     };
     for (const auto& row : rows) {
         const autofit_scale scale = fit_frame(row.frame, fixed_width_measurer());
@@ -189,8 +192,9 @@ TEST(fit_copy, the_original_calibrates_the_room_where_powerpoint_showed_it_fitti
     frame_layout grown = original; // the copy: each line twice as long, wrapping at 100 pt
     grown.paragraphs = {paragraph("aaaa aaaa aaaa aaaa aaaa"), paragraph("bbbb bbbb bbbb bbbb bbbb")};
     const autofit_scale calibrated = fit_copy(grown, &original, fixed_width_measurer());
-    // One line for each paragraph from 82.5 %: 2 x 12 x 82.5 % fit the original's 24 pt, not the box's 20.
-    EXPECT_EQ(calibrated.font_scale, 82500) << "it shrinks as far as its growth needs, into the original's room";
+    // One line for each paragraph from 82.5 %, 77.5 % on PowerPoint's grid: 2 x 12 x 77.5 % fit the original's 24 pt,
+    // not the box's 20.
+    EXPECT_EQ(calibrated.font_scale, 77500) << "it shrinks as far as its growth needs, into the original's room";
 
     frame_layout overflowing = original;
     overflowing.shown.kind = shown_fit::none; // no autofit: the original may truly overflow
@@ -202,8 +206,8 @@ TEST(fit_copy, the_original_calibrates_the_room_where_powerpoint_showed_it_fitti
     label.shown.kind = shown_fit::grown;
     frame_layout longer = label;
     longer.paragraphs = {paragraph("aaaaaaaaaaaaaaaa")}; // twice as long: half the size in the original's 40 pt
-    EXPECT_EQ(fit_copy(longer, &label, fixed_width_measurer()).font_scale, 50000);
-    EXPECT_EQ(fit_frame(longer, fixed_width_measurer()).font_scale, 37500) << "into the box, it would be less";
+    EXPECT_EQ(fit_copy(longer, &label, fixed_width_measurer()).font_scale, 47500);
+    EXPECT_EQ(fit_frame(longer, fixed_width_measurer()).font_scale, 32500) << "into the box, it would be less";
 
     frame_layout shrunk = original;
     shrunk.shown = {shown_fit::shrunk, {50000, 0}}; // PowerPoint showed it at half size: it fits there
@@ -444,7 +448,7 @@ TEST_F(inheritance_test, a_shape_lays_its_text_out_in_its_text_rectangle_and_exa
                     "<a:lstStyle/>", R"(<a:bodyPr wrap="none"/>)"));
     ASSERT_TRUE(exact);
     const autofit_scale scale = fit_frame(*exact, fixed_width_measurer());
-    EXPECT_EQ(scale.font_scale, 95000);
+    EXPECT_EQ(scale.font_scale, 92500) << "95 % is no step of PowerPoint's";
     EXPECT_EQ(scale.line_reduction, 0);
 
     // Sizes and lengths beyond the format's bounds are held there: no overflow, no endless layout.

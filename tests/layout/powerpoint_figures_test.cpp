@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <cstring>
 #include <optional>
 
 namespace velmora {
@@ -114,7 +114,7 @@ TEST(powerpoint_figures, the_computed_scale_follows_powerpoints_on_the_frames_it
 }
 
 // A bare a:normAutofit in a deck PowerPoint saved: PowerPoint found the text fitting at 100 %. The model may be
-// off, but never by more than a few steps.
+// off, but never by more than a step of PowerPoint's grid.
 TEST(powerpoint_figures, frames_powerpoint_fitted_whole_keep_at_least_92_5_percent)
 {
     const std::string corpus = testing::corpus_folder();
@@ -140,7 +140,9 @@ TEST(powerpoint_figures, frames_powerpoint_fitted_whole_keep_at_least_92_5_perce
                     continue;
                 ++frames;
                 const pptx::autofit_scale computed = layout::fit_frame(*layout, measure);
-                EXPECT_GE(computed.font_scale, 92500) << entry.path().filename() << " " << name_of(shape);
+                // A title's only step is 90 %.
+                EXPECT_GE(computed.font_scale, layout->title ? 90000 : 92500)
+                    << entry.path().filename() << " " << name_of(shape);
             }
         }
     }
@@ -161,7 +163,7 @@ TEST(qt_measurer, each_script_in_its_typeface_and_lines_as_tall_as_their_fonts)
     face.script_fonts = std::make_shared<std::map<std::string, std::string>>(
         std::map<std::string, std::string>{{"Hebr", "Times New Roman"}, {"Hans", "Carlito"}});
     const auto latin = measure.metrics("Title", face);
-    EXPECT_NEAR(latin.height, 40 * 1.221, 0.5) << "Calibri's lines";
+    EXPECT_NEAR(latin.height, 40 * 1.212, 0.01) << "PowerPoint's single spacing, not Carlito's 1.221 em";
     const auto chinese = measure.metrics("中文标题", face);
     EXPECT_GT(chinese.height, 40 * 1.4) << "a CJK font's lines are taller";
     EXPECT_NEAR(chinese.advance, 4 * 40, 1) << "four ideographs of one em";
@@ -181,6 +183,43 @@ TEST(qt_measurer, each_script_in_its_typeface_and_lines_as_tall_as_their_fonts)
     symbol_font.setPixelSize(256);
     EXPECT_NEAR(measure.metrics("\xEF\x82\xB7", symbols).advance,
                 QFontMetricsF(symbol_font).horizontalAdvance(QChar(0xF0B7)) * 40 / 256, 0.5);
+}
+
+// Frames PowerPoint grew to their text fit it at 100 %: two paragraphs of Calibri at 18 pt in the 43.7 pt PowerPoint
+// gave them. A typeface the system lacks is measured in the stand-in of its kind, the same on every machine.
+TEST(qt_measurer, a_box_powerpoint_grew_holds_its_text_whole_and_a_missing_face_has_a_stand_in)
+{
+    if (QFontInfo(QFont("Calibri")).family() != "Carlito" ||
+        QFontInfo(QFont("Liberation Sans")).family() != "Liberation Sans")
+        GTEST_SKIP()
+            << "fonts-crosextra-carlito or fonts-liberation2 is not installed: bash scripts/setup.sh installs them";
+    const auto measure = qt_text_measurer();
+    layout::frame_layout grown;
+    grown.width = 300;
+    grown.height = 2 * 18 * 1.2135; // as PowerPoint stored it, less the insets
+    for (const char* text : {"Azure Functions", "Durable workflows"}) {
+        layout::paragraph_layout paragraph;
+        layout::font_face calibri;
+        calibri.family = "Calibri";
+        calibri.size = 18;
+        paragraph.spans.push_back({text, calibri});
+        paragraph.end_font = calibri;
+        grown.paragraphs.push_back(paragraph);
+    }
+    const pptx::autofit_scale scale = layout::fit_frame(grown, measure);
+    EXPECT_EQ(scale.font_scale, 100000);
+    EXPECT_EQ(scale.line_reduction, 0);
+
+    layout::font_face segoe;
+    segoe.family = "Segoe UI Semibold";
+    segoe.size = 20;
+    layout::font_face liberation = segoe;
+    liberation.family = "Liberation Sans";
+    EXPECT_DOUBLE_EQ(measure.metrics("Getting started", segoe).advance,
+                     measure.metrics("Getting started", liberation).advance);
+    layout::font_face consolas = segoe;
+    consolas.family = "Consolas";
+    EXPECT_NEAR(measure.metrics("0123456789", consolas).advance, 10 * 0.6 * 20, 0.1) << "in Liberation Mono";
 }
 
 } // namespace

@@ -120,7 +120,7 @@ size_t check_every_presentation(const std::string& corpus, const std::string& ou
     const auto census = read_census(corpus);
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(corpus + "/pptx")) {
-        const std::string name = "pptx/" + entry.path().filename().string();
+        const std::string name = "pptx/" + entry.path().filename().u8string();
         const auto row = census.find(name);
         if (row == census.end()) {
             std::cout << "  passed by: " << name << " is not in the corpus census\n";
@@ -158,8 +158,11 @@ TEST_F(corpus_test, a_file_the_census_does_not_know_is_passed_by)
     }
     ASSERT_FALSE(kept.empty());
     std::ofstream(small + "/corpus-counts.tsv") << header << "\n" << line << "\n";
-    fs::copy_file(corpus + "/" + kept, small + "/" + kept);
-    fs::copy_file(corpus + "/" + kept, small + "/pptx/talk_已翻译-译.pptx");
+    for (const std::string& copy : {small + "/" + kept, small + "/pptx/talk_已翻译-译.pptx"}) {
+        fs::copy_file(corpus + "/" + kept, fs::u8path(copy));
+        // A read-only corpus file gives a read-only copy, which Windows would not let the folder's removal delete.
+        fs::permissions(fs::u8path(copy), fs::perms::owner_write, fs::perm_options::add);
+    }
     EXPECT_EQ(check_every_presentation(small, output), 1u);
 }
 

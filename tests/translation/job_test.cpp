@@ -272,7 +272,7 @@ TEST_F(job_test, each_frame_carries_the_scale_its_longer_text_needs_and_cells_st
             at = slide.find("<a:normAutofit", at + 1);
         return slide.substr(at, slide.find('>', at) - at + 1);
     };
-    EXPECT_EQ(autofit_of(0), R"(<a:normAutofit fontScale="87500"/>)") << "it grew; its box no longer does";
+    EXPECT_EQ(autofit_of(0), R"(<a:normAutofit fontScale="85000"/>)") << "it grew; its box no longer does";
     EXPECT_EQ(autofit_of(1), "<a:normAutofit/>") << "an empty frame fits: the scale it carried goes";
     EXPECT_EQ(autofit_of(2), "<a:normAutofit/>") << "a cell's row grows instead";
 }
