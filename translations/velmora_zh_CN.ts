@@ -106,6 +106,10 @@
 <context>
     <name>job</name>
     <message>
+        <source>note: in the copy a table runs past the bottom of slide(s) %1: PowerPoint grows its rows to the longer text and keeps the text&apos;s size</source>
+        <translation>注意:副本中第 %1 张幻灯片上的表格超出了幻灯片底边:PowerPoint 会按更长的文字增高表格行,不缩小文字</translation>
+    </message>
+    <message>
         <source>warning: %1 text(s) could not be translated and keep their original text (%2)</source>
         <translation>警告:%1 处文本翻译失败,已保留原文 (%2)</translation>
     </message>

@@ -224,6 +224,7 @@ int main(int argc, char** argv)
         velmora::job_context job;
         velmora::use_system_services(job);
         job.fit = text_engine.fitter();
+        job.table_overrun = text_engine.table_overrun();
         velmora::use_web_client(job, options);
         job.source_name = [&source_name] { return source_name; };
         job.target_name = [&target_name] { return target_name; };

@@ -49,9 +49,13 @@ int main(int, char** argv)
     try {
         velmora::program_state state;
         velmora::use_system_services(state.job);
-        if (velmora::has_usable_font())
-            state.job.fit = velmora::layout::fitter_here(velmora::qt_text_measurer());
-        else
+        if (velmora::has_usable_font()) {
+            const velmora::layout::text_measurer measure = velmora::qt_text_measurer();
+            state.job.fit = velmora::layout::fitter_here(measure);
+            state.job.table_overrun = [measure](const velmora::pptx::shape& table) {
+                return velmora::layout::table_overrun(table, measure);
+            };
+        } else
             std::cerr << "velmora: " << velmora::no_usable_font_message() << "\n"; // jobs run, with bare autofits
         state.login_name = velmora::system_login_name;
         state.documents_folder = velmora::user_documents_folder;

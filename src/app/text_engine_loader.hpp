@@ -22,6 +22,9 @@ public:
     // Fits each frame when it is asked; valid while this object lives.
     layout::frame_fitter fitter();
 
+    // Lays each table out as layout::table_overrun does; nothing without an engine. Valid while this object lives.
+    std::function<std::optional<double>(const pptx::shape& table)> table_overrun();
+
 private:
     struct state;
     std::unique_ptr<state> state_;

@@ -399,6 +399,12 @@ autofit_scale fit_into(const frame_layout& layout, double room, const text_measu
 
 } // namespace
 
+double text_height(const frame_layout& layout, const text_measurer& measure)
+{
+    std::vector<measured_paragraph> measured = measure_frame(layout, measure);
+    return text_height(layout, measured, measure, 1, 0, std::numeric_limits<double>::infinity());
+}
+
 autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure)
 {
     return fit_into(layout, layout.height, measure);

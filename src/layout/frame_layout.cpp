@@ -249,6 +249,13 @@ struct style_chain
         }
     }
 
+    // Forgets what was found per level, for a chain whose list style changed.
+    void reset_levels() const
+    {
+        levels_ = {};
+        level_fonts_ = {};
+    }
+
 private:
     mutable std::array<std::optional<std::vector<pugi::xml_node>>, 9> levels_;
     mutable std::array<std::optional<font_face>, 9> level_fonts_;
@@ -556,6 +563,64 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     for (pugi::xml_node paragraph : paragraphs(frame))
         layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
     return layout;
+}
+
+std::optional<double> table_overrun(const shape& table, const text_measurer& measure)
+{
+    if (!table.part || !holds_table(table))
+        return std::nullopt;
+    const slide_styles& styles = table.part->styles;
+    const pugi::xml_node offset = child_element(child_element(table.node, ns::pml, "xfrm"), ns::dml, "off");
+    if (!offset || !styles.slide_size)
+        return std::nullopt;
+    const pugi::xml_node grid_data =
+        child_element(child_element(table.node, ns::dml, "graphic"), ns::dml, "graphicData");
+    const pugi::xml_node tbl = child_element(grid_data, ns::dml, "tbl");
+    const pugi::xml_node grid = child_element(tbl, ns::dml, "tblGrid");
+    std::vector<double> columns;
+    for (pugi::xml_node column : grid.children()) {
+        if (is_element(column, ns::dml, "gridCol"))
+            columns.push_back(std::clamp(attribute_number(column, "w", 0), 0.0, largest_coordinate) / emu_per_point);
+    }
+    // Cells inherit their text's properties from the presentation's defaults and the theme's body fonts.
+    style_chain chain;
+    chain.default_text_style = styles.default_text_style;
+    chain.fonts = fonts_of(styles.theme);
+    double bottom = std::clamp(attribute_number(offset, "y", 0), -largest_coordinate, largest_coordinate) / emu_per_point;
+    for (pugi::xml_node row : tbl.children()) {
+        if (!is_element(row, ns::dml, "tr"))
+            continue;
+        double height = std::clamp(attribute_number(row, "h", 0), 0.0, largest_coordinate) / emu_per_point;
+        size_t column = 0;
+        for (pugi::xml_node cell : row.children()) {
+            if (!is_element(cell, ns::dml, "tc"))
+                continue;
+            const size_t span = static_cast<size_t>(std::clamp(attribute_number(cell, "gridSpan", 1), 1.0, 1000.0));
+            double width = 0;
+            for (size_t c = column; c < column + span && c < columns.size(); ++c)
+                width += columns[c];
+            column += span;
+            // A cell merged into another, or spanning rows, does not decide this row's height.
+            if (cell.attribute("hMerge") || cell.attribute("vMerge") || attribute_number(cell, "rowSpan", 1) > 1)
+                continue;
+            const pugi::xml_node body = child_element(cell, ns::dml, "txBody");
+            const pugi::xml_node properties = child_element(cell, ns::dml, "tcPr");
+            const auto margin = [&](const char* name, double fallback) {
+                return points_of(std::max(0.0, number_of(properties.attribute(name), fallback)));
+            };
+            frame_layout text;
+            text.width = std::max(0.0, width - margin("marL", 91440) - margin("marR", 91440));
+            chain.shape_list_style = child_element(body, ns::dml, "lstStyle");
+            chain.reset_levels();
+            std::array<std::optional<paragraph_format>, 9> level_formats;
+            const text_frame frame{table.part, body};
+            for (pugi::xml_node paragraph : paragraphs(frame))
+                text.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
+            height = std::max(height, layout::text_height(text, measure) + margin("marT", 45720) + margin("marB", 45720));
+        }
+        bottom += height;
+    }
+    return bottom - std::clamp(attribute_number(styles.slide_size, "cy", 0), 0.0, largest_coordinate) / emu_per_point;
 }
 
 } // namespace velmora::layout

@@ -165,6 +165,14 @@ pptx::autofit_scale fit_copy(const frame_layout& copy, const frame_layout* origi
 using frame_fitter =
     std::function<std::optional<pptx::autofit_scale>(const frame_layout& copy, const frame_layout* original)>;
 
+// The height a frame's text takes at full size, in points.
+double text_height(const frame_layout& layout, const text_measurer& measure);
+
+// How far below the slide's bottom edge a table reaches once PowerPoint grows its rows to their text (each row as
+// tall as its tallest cell at the text's own size, and at least its own height), in points; negative when it ends
+// above the edge. Nothing when the table's frame or the slide's size is not given.
+std::optional<double> table_overrun(const pptx::shape& table, const text_measurer& measure);
+
 // A fitter that lays each frame out with measure; it never throws.
 frame_fitter fitter_here(text_measurer measure);
 

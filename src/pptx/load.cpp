@@ -259,8 +259,10 @@ void read_slide_styles(package_reader& reader, presentation& deck)
     style_parts_read read;
     std::map<const xml_part*, slide_styles> by_layout;
     pugi::xml_node defaults = child_element(deck.main->doc.document_element(), ns::pml, "defaultTextStyle");
+    pugi::xml_node size = child_element(deck.main->doc.document_element(), ns::pml, "sldSz");
     for (const auto& slide : deck.slides) {
         slide->styles.default_text_style = defaults;
+        slide->styles.slide_size = size;
         try {
             const xml_part* layout = related_part(reader, slide->name, layout_type, read);
             if (!layout)
@@ -270,6 +272,7 @@ void read_slide_styles(package_reader& reader, presentation& deck)
             if (added) {
                 styles.layout = layout;
                 styles.default_text_style = defaults;
+                styles.slide_size = size;
                 styles.master = related_part(reader, layout->name, master_type, read);
                 styles.theme = related_part(reader, styles.master ? styles.master->name : "", theme_type, read);
             }

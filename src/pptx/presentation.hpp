@@ -48,6 +48,7 @@ struct slide_styles
     const xml_part* master = nullptr;
     const xml_part* theme = nullptr;
     pugi::xml_node default_text_style; // presentation.xml's p:defaultTextStyle
+    pugi::xml_node slide_size;         // presentation.xml's p:sldSz
 };
 
 // One parsed XML part of the package.

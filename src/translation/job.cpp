@@ -98,6 +98,34 @@ std::string failure_warning(const run_failures& failures)
                     {std::to_string(failures.count), printable(failures.first_message)});
 }
 
+std::string outgrown_tables_note(const std::vector<size_t>& slide_numbers)
+{
+    if (slide_numbers.empty())
+        return {};
+    std::string listed;
+    for (size_t number : slide_numbers)
+        listed += (listed.empty() ? "" : ", ") + std::to_string(number);
+    return sentence(VELMORA_TR("job", "note: in the copy a table runs past the bottom of slide(s) %1: PowerPoint grows "
+                                      "its rows to the longer text and keeps the text's size"),
+                    {listed});
+}
+
+namespace {
+
+// How far the table reaches below its slide; nothing where it cannot be laid out.
+std::optional<double> overrun_of(const job_context& context, const pptx::shape& shape)
+{
+    if (!context.table_overrun || !pptx::holds_table(shape))
+        return std::nullopt;
+    try {
+        return context.table_overrun(shape);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 run_failures change_format(job_context& context, const std::string& filepath)
 {
     const bool legacy = is_legacy_path(filepath);
@@ -159,14 +187,25 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     for (const auto& part : deck.slides)
         total_num += static_cast<long long>(pptx::count_top_level_shapes(deck, *part));
 
+    std::vector<size_t> outgrown; // slides where a table of the copy runs past the bottom and the original's did not
+    size_t slide_number = 0;
     for (const auto& part : deck.slides) {
+        ++slide_number;
         pptx::parse_slide(deck, *part);
+        bool outgrew = false;
         for (const auto& shape : pptx::top_level_shapes(pptx::slide_of(*part))) {
+            const std::optional<double> before = overrun_of(context, shape);
             // Its text frame, then, for a table, every cell row by row.
             for (const auto& frame : pptx::frames_of(shape))
                 plus_text(context, frame, failures);
+            if (before && *before <= 0) {
+                const std::optional<double> after = overrun_of(context, shape);
+                outgrew |= after && *after > 0;
+            }
             ++now_process;
         }
+        if (outgrew)
+            outgrown.push_back(slide_number);
         pptx::finish_slide(*part);
         write(context, "翻译进度:" + std::string(19, ' ') + "\r");
         write(context, "翻译进度:" + percentage_text(now_process, total_num) + "%\r");
@@ -175,6 +214,8 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     const std::string warning = failure_warning(failures);
     if (!warning.empty())
         write(context, warning + "\n");
+    if (const std::string note = outgrown_tables_note(outgrown); !note.empty())
+        write(context, note + "\n");
 
     if (change_form)
         context.delete_file(fileopen);

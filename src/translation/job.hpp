@@ -51,6 +51,9 @@ struct job_context
     std::function<void(const std::string& utf8_path)> delete_file;
     std::reference_wrapper<std::ostream> console = std::cout;
     layout::frame_fitter fit; // works out the scale each frame's text needs; without it frames get a bare autofit
+    // How far a table reaches below its slide's bottom edge once PowerPoint grows its rows (layout::table_overrun
+    // with the program's text engine); without it tables are not laid out.
+    std::function<std::optional<double>(const pptx::shape& table)> table_overrun;
     bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
 };
 
@@ -80,6 +83,10 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
 // Whether a path names a legacy presentation, which is converted first: its name does not end in "x" or "X"
 // (.pptx, .PPTX and the other package kinds are read as they are).
 bool is_legacy_path(const std::string& path);
+
+// The note after the completion lines when tables of the copy run past the bottom of these slides (numbered from
+// 1 in the deck's order); "" when none do.
+std::string outgrown_tables_note(const std::vector<size_t>& slide_numbers);
 
 // The warning after the completion lines when some runs kept their text; "" when none did.
 std::string failure_warning(const run_failures& failures);

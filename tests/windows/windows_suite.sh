@@ -141,7 +141,11 @@ console)
     # Through a pipe: the very bytes the Linux build writes, "\r" and "\n" untranslated.
     (cd "$folder" && timeout 120 wine "$build/src/app/velmora-headless.exe" --service "$url" deck.pptx >"$work/pipe.out")
     (cd "$folder" && timeout 120 "$4" --service "$url" deck.pptx >"$work/pipe-linux.out")
-    cmp "$work/pipe.out" "$work/pipe-linux.out" || fail "the Windows program's piped lines differ from the Linux build's"
+    # The note on tables that outgrow a slide depends on the fonts each system measures in: Wine has none of
+    # Windows' own nor Linux's stand-ins, so that line is left out of the comparison.
+    for side in pipe pipe-linux; do grep -av '^note: ' "$work/$side.out" >"$work/$side.compared"; done
+    cmp "$work/pipe.compared" "$work/pipe-linux.compared" ||
+        fail "the Windows program's piped lines differ from the Linux build's"
     echo "ok   through a pipe the lines are byte for byte the Linux build's"
     # On a console (a terminal that script provides, which Wine turns into a console): readable Chinese.
     (cd "$folder" && timeout 120 script -qec "wine '$build/src/app/velmora-headless.exe' --service '$url' deck.pptx" \
@@ -398,7 +402,8 @@ window)
     geometry=$(xwininfo -id "$main_window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h, x, y}')
     read -r width height x y <<<"$geometry"
     [ "$width" = 600 ] && [ "$height" = 60 ] || fail "the window is ${width}x$height, not 600x60"
-    [ "$x" = $(((1280 - 600) / 2)) ] || fail "the window's left edge is at $x"
+    # A fixed-size frame's border is a pixel narrower than a resizable one's.
+    [ "$x" -ge $(((1280 - 600) / 2 - 1)) ] && [ "$x" -le $(((1280 - 600) / 2)) ] || fail "the window's left edge is at $x"
     top=$(((800 - 60) * 10000 / 26178))
     [ "$y" -ge "$top" ] && [ "$y" -le $((top + 40)) ] || fail "the window's client area starts at y=$y, not below $top"
     echo "ok   velmora.exe wrote both start-up lines and shows its 600x60 window at $x,$y"
