@@ -144,3 +144,19 @@ for case in "tiny velmora" "long velmora" "many long-answers"; do
     read -r seconds kib < <(tail -1 "$work/time")
     echo "$deck.pptx  seconds $seconds  peak_MiB $((kib / 1024))"
 done
+
+echo "== a deck of five text slides and 800 MB of stored media: peak memory, and the job beside cp and an fsync"
+"$build/bench/pptx_cycle" media "$work/media.pptx" 800
+media_mib=$(($(stat -c %s "$work/media.pptx") / 1048576))
+for _ in $(seq "$repeats"); do
+    started=$(date +%s.%N)
+    cp "$work/media.pptx" "$work/media-copy.pptx" && sync "$work/media-copy.pptx"
+    copied=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    rm -f "$work/media-copy.pptx"
+    /usr/bin/time -f "%e %M" -o "$work/time" taskset -c 1 "$build/src/app/velmora-headless" \
+        --service "$(cat "$work/velmora.url")" "$work/media.pptx" >/dev/null
+    read -r seconds kib <"$work/time"
+    echo "media.pptx ($media_mib MiB)  seconds $seconds  peak_MiB $((kib / 1024))  cp and fsync $copied s  ratio $(awk -v s="$seconds" -v c="$copied" 'BEGIN { printf "%.2f", s / c }')"
+    rm -f "$work"/media_*.pptx
+done
+rm -f "$work"/media*.pptx
