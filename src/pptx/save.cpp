@@ -257,6 +257,14 @@ struct package_source
     bool written = false;           // libzip wrote an archive: without changes it writes nothing
     std::error_code system_failure; // why the file could not be written
     zip_error_t error;
+    std::vector<char> pending; // libzip writes in pieces of 8 KiB: they go to the file a MiB at a time
+
+    std::error_code flush()
+    {
+        std::error_code why = out.write(pending.data(), pending.size());
+        pending.clear();
+        return why;
+    }
 
     zip_int64_t fail(std::error_code why)
     {
@@ -306,11 +314,18 @@ struct package_source
                 return fail(why);
             written = true;
             return 0;
-        case ZIP_SOURCE_WRITE:
-            if (const std::error_code why = out.write(static_cast<const char*>(data), length))
-                return fail(why);
+        case ZIP_SOURCE_WRITE: {
+            const char* given = static_cast<const char*>(data);
+            pending.insert(pending.end(), given, given + length);
+            if (pending.size() >= 1024 * 1024) {
+                if (const std::error_code why = flush())
+                    return fail(why);
+            }
             return static_cast<zip_int64_t>(length);
+        }
         case ZIP_SOURCE_SEEK_WRITE: {
+            if (const std::error_code why = flush())
+                return fail(why);
             const zip_int64_t to = zip_source_seek_compute_offset(out.position(), out.size(), data, length, &error);
             if (to < 0)
                 return -1;
@@ -319,12 +334,15 @@ struct package_source
             return 0;
         }
         case ZIP_SOURCE_TELL_WRITE:
-            return static_cast<zip_int64_t>(out.position());
+            return static_cast<zip_int64_t>(out.position() + pending.size());
         case ZIP_SOURCE_COMMIT_WRITE:
+            if (const std::error_code why = flush())
+                return fail(why);
             if (const std::error_code why = out.finish())
                 return fail(why);
             return 0;
         case ZIP_SOURCE_ROLLBACK_WRITE:
+            pending.clear();
             out.abandon();
             return 0;
         case ZIP_SOURCE_SUPPORTS:
@@ -351,7 +369,7 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
     const fs::path temporary = temporary_beside(target);
     temporary_file_guard guard(temporary);
     file_writer out;
-    package_source state{deck.zip_bytes, out, temporary, 0, false, {}, {}};
+    package_source state{deck.zip_bytes, out, temporary, 0, false, {}, {}, {}};
     zip_error_init(&state.error);
     const auto refuse = [&](const std::string& why) {
         out.abandon();
