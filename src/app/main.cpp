@@ -52,8 +52,8 @@ int main(int, char** argv)
         if (velmora::has_usable_font()) {
             const velmora::layout::text_measurer measure = velmora::qt_text_measurer();
             state.job.fit = velmora::layout::fitter_here(measure);
-            state.job.table_overrun = [measure](const velmora::pptx::shape& table) {
-                return velmora::layout::table_overrun(table, measure);
+            state.job.table_overrun = [measure](const velmora::layout::table_layout& table) {
+                return std::optional<double>(velmora::layout::table_overrun(table, measure));
             };
         } else
             std::cerr << "velmora: " << velmora::no_usable_font_message() << "\n"; // jobs run, with bare autofits

@@ -101,10 +101,10 @@ layout::frame_fitter text_engine_loader::fitter()
     };
 }
 
-std::function<std::optional<double>(const pptx::shape& table)> text_engine_loader::table_overrun()
+std::function<std::optional<double>(const layout::table_layout& table)> text_engine_loader::table_overrun()
 {
     state* engine = state_.get();
-    return [engine](const pptx::shape& table) -> std::optional<double> {
+    return [engine](const layout::table_layout& table) -> std::optional<double> {
         const layout::text_measurer& measure = engine->get();
         if (!measure.metrics || !measure.break_points)
             return std::nullopt;

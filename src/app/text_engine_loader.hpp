@@ -23,7 +23,7 @@ public:
     layout::frame_fitter fitter();
 
     // Lays each table out as layout::table_overrun does; nothing without an engine. Valid while this object lives.
-    std::function<std::optional<double>(const pptx::shape& table)> table_overrun();
+    std::function<std::optional<double>(const layout::table_layout& table)> table_overrun();
 
 private:
     struct state;

@@ -565,32 +565,22 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     return layout;
 }
 
-std::optional<double> table_overrun(const shape& table, const text_measurer& measure)
+namespace {
+
+// The cells of each row that decide its height, with their widths (a cell merged into another, or spanning rows,
+// does not), in the order the rows and cells stand.
+std::vector<std::vector<std::pair<pugi::xml_node, double>>> height_cells(pugi::xml_node tbl)
 {
-    if (!table.part || !holds_table(table))
-        return std::nullopt;
-    const slide_styles& styles = table.part->styles;
-    const pugi::xml_node offset = child_element(child_element(table.node, ns::pml, "xfrm"), ns::dml, "off");
-    if (!offset || !styles.slide_size)
-        return std::nullopt;
-    const pugi::xml_node grid_data =
-        child_element(child_element(table.node, ns::dml, "graphic"), ns::dml, "graphicData");
-    const pugi::xml_node tbl = child_element(grid_data, ns::dml, "tbl");
-    const pugi::xml_node grid = child_element(tbl, ns::dml, "tblGrid");
     std::vector<double> columns;
-    for (pugi::xml_node column : grid.children()) {
+    for (pugi::xml_node column : child_element(tbl, ns::dml, "tblGrid").children()) {
         if (is_element(column, ns::dml, "gridCol"))
             columns.push_back(std::clamp(attribute_number(column, "w", 0), 0.0, largest_coordinate) / emu_per_point);
     }
-    // Cells inherit their text's properties from the presentation's defaults and the theme's body fonts.
-    style_chain chain;
-    chain.default_text_style = styles.default_text_style;
-    chain.fonts = fonts_of(styles.theme);
-    double bottom = std::clamp(attribute_number(offset, "y", 0), -largest_coordinate, largest_coordinate) / emu_per_point;
+    std::vector<std::vector<std::pair<pugi::xml_node, double>>> rows;
     for (pugi::xml_node row : tbl.children()) {
         if (!is_element(row, ns::dml, "tr"))
             continue;
-        double height = std::clamp(attribute_number(row, "h", 0), 0.0, largest_coordinate) / emu_per_point;
+        rows.emplace_back();
         size_t column = 0;
         for (pugi::xml_node cell : row.children()) {
             if (!is_element(cell, ns::dml, "tc"))
@@ -600,27 +590,96 @@ std::optional<double> table_overrun(const shape& table, const text_measurer& mea
             for (size_t c = column; c < column + span && c < columns.size(); ++c)
                 width += columns[c];
             column += span;
-            // A cell merged into another, or spanning rows, does not decide this row's height.
             if (cell.attribute("hMerge") || cell.attribute("vMerge") || attribute_number(cell, "rowSpan", 1) > 1)
                 continue;
+            rows.back().emplace_back(cell, width);
+        }
+    }
+    return rows;
+}
+
+pugi::xml_node table_element(const shape& table)
+{
+    const pugi::xml_node grid_data =
+        child_element(child_element(table.node, ns::dml, "graphic"), ns::dml, "graphicData");
+    return child_element(grid_data, ns::dml, "tbl");
+}
+
+} // namespace
+
+std::optional<table_layout> describe_table(const shape& table)
+{
+    if (!table.part || !holds_table(table))
+        return std::nullopt;
+    const slide_styles& styles = table.part->styles;
+    const pugi::xml_node offset = child_element(child_element(table.node, ns::pml, "xfrm"), ns::dml, "off");
+    if (!offset || !styles.slide_size)
+        return std::nullopt;
+    table_layout layout;
+    layout.top = std::clamp(attribute_number(offset, "y", 0), -largest_coordinate, largest_coordinate) / emu_per_point;
+    layout.slide_height =
+        std::clamp(attribute_number(styles.slide_size, "cy", 0), 0.0, largest_coordinate) / emu_per_point;
+    // Cells inherit their text's properties from the presentation's defaults and the theme's body fonts.
+    style_chain chain;
+    chain.default_text_style = styles.default_text_style;
+    chain.fonts = fonts_of(styles.theme);
+    const pugi::xml_node tbl = table_element(table);
+    size_t r = 0;
+    for (pugi::xml_node row : tbl.children()) {
+        if (is_element(row, ns::dml, "tr"))
+            layout.rows.push_back(
+                {std::clamp(attribute_number(row, "h", 0), 0.0, largest_coordinate) / emu_per_point, {}});
+    }
+    for (const auto& cells : height_cells(tbl)) {
+        for (const auto& [cell, width] : cells) {
             const pugi::xml_node body = child_element(cell, ns::dml, "txBody");
             const pugi::xml_node properties = child_element(cell, ns::dml, "tcPr");
-            const auto margin = [&](const char* name, double fallback) {
+            const auto margin = [&properties](const char* name, double fallback) {
                 return points_of(std::max(0.0, number_of(properties.attribute(name), fallback)));
             };
-            frame_layout text;
-            text.width = std::max(0.0, width - margin("marL", 91440) - margin("marR", 91440));
+            table_layout::cell described;
+            described.text.width = std::max(0.0, width - margin("marL", 91440) - margin("marR", 91440));
+            described.vertical_margins = margin("marT", 45720) + margin("marB", 45720);
             chain.shape_list_style = child_element(body, ns::dml, "lstStyle");
             chain.reset_levels();
             std::array<std::optional<paragraph_format>, 9> level_formats;
             const text_frame frame{table.part, body};
             for (pugi::xml_node paragraph : paragraphs(frame))
-                text.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
-            height = std::max(height, layout::text_height(text, measure) + margin("marT", 45720) + margin("marB", 45720));
+                described.text.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
+            layout.rows[r].cells.push_back(std::move(described));
         }
+        ++r;
+    }
+    return layout;
+}
+
+bool refresh_table_text(table_layout& layout, const shape& table)
+{
+    const auto rows = height_cells(table_element(table));
+    if (rows.size() != layout.rows.size())
+        return false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].size() != layout.rows[r].cells.size())
+            return false;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const text_frame frame{table.part, child_element(rows[r][c].first, ns::dml, "txBody")};
+            if (!refresh_text(layout.rows[r].cells[c].text, frame))
+                return false;
+        }
+    }
+    return true;
+}
+
+double table_overrun(const table_layout& layout, const text_measurer& measure)
+{
+    double bottom = layout.top;
+    for (const table_layout::row& row : layout.rows) {
+        double height = row.height;
+        for (const table_layout::cell& cell : row.cells)
+            height = std::max(height, text_height(cell.text, measure) + cell.vertical_margins);
         bottom += height;
     }
-    return bottom - std::clamp(attribute_number(styles.slide_size, "cy", 0), 0.0, largest_coordinate) / emu_per_point;
+    return bottom - layout.slide_height;
 }
 
 } // namespace velmora::layout

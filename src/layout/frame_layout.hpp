@@ -168,10 +168,34 @@ using frame_fitter =
 // The height a frame's text takes at full size, in points.
 double text_height(const frame_layout& layout, const text_measurer& measure);
 
-// How far below the slide's bottom edge a table reaches once PowerPoint grows its rows to their text (each row as
-// tall as its tallest cell at the text's own size, and at least its own height), in points; negative when it ends
-// above the edge. Nothing when the table's frame or the slide's size is not given.
-std::optional<double> table_overrun(const pptx::shape& table, const text_measurer& measure);
+// A table as PowerPoint grows it: each row as tall as its tallest cell at the text's own size, and at least its
+// own height; lengths in points.
+struct table_layout
+{
+    struct cell
+    {
+        frame_layout text;           // its width less the cell's margins; its height unused
+        double vertical_margins = 0; // top and bottom
+    };
+    struct row
+    {
+        double height = 0; // as the file gives it
+        std::vector<cell> cells;
+    };
+    double top = 0; // from the slide's top edge
+    double slide_height = 0;
+    std::vector<row> rows;
+};
+
+// The layout of a table's cells, their properties resolved through the presentation's defaults and the theme.
+// Nothing when the shape holds no table, or its place or the slide's size is not given.
+std::optional<table_layout> describe_table(const pptx::shape& table);
+
+// The same table after its runs' text changed: each cell's text read again; false when the cells no longer match.
+bool refresh_table_text(table_layout& layout, const pptx::shape& table);
+
+// How far below the slide's bottom edge the grown table reaches; negative when it ends above it.
+double table_overrun(const table_layout& layout, const text_measurer& measure);
 
 // A fitter that lays each frame out with measure; it never throws.
 frame_fitter fitter_here(text_measurer measure);

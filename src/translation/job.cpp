@@ -112,15 +112,33 @@ std::string outgrown_tables_note(const std::vector<size_t>& slide_numbers)
 
 namespace {
 
-// How far the table reaches below its slide; nothing where it cannot be laid out.
-std::optional<double> overrun_of(const job_context& context, const pptx::shape& shape)
+// A table's layout before its runs are annotated, where the program lays tables out.
+std::optional<layout::table_layout> table_before(const job_context& context, const pptx::shape& shape)
 {
     if (!context.table_overrun || !pptx::holds_table(shape))
         return std::nullopt;
     try {
-        return context.table_overrun(shape);
+        return layout::describe_table(shape);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+// Whether the annotated table runs past its slide's bottom edge where the original did not. The copy is measured
+// first: most tables stay on their slide, and the original is then never measured.
+bool outgrows_slide(const job_context& context, const layout::table_layout& original, const pptx::shape& shape)
+{
+    try {
+        layout::table_layout copy = original;
+        if (!layout::refresh_table_text(copy, shape))
+            return false;
+        const std::optional<double> after = context.table_overrun(copy);
+        if (!after || *after <= 0)
+            return false;
+        const std::optional<double> before = context.table_overrun(original);
+        return before && *before <= 0;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -194,14 +212,12 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
         pptx::parse_slide(deck, *part);
         bool outgrew = false;
         for (const auto& shape : pptx::top_level_shapes(pptx::slide_of(*part))) {
-            const std::optional<double> before = overrun_of(context, shape);
+            const std::optional<layout::table_layout> table = table_before(context, shape);
             // Its text frame, then, for a table, every cell row by row.
             for (const auto& frame : pptx::frames_of(shape))
                 plus_text(context, frame, failures);
-            if (before && *before <= 0) {
-                const std::optional<double> after = overrun_of(context, shape);
-                outgrew |= after && *after > 0;
-            }
+            if (table)
+                outgrew |= outgrows_slide(context, *table, shape);
             ++now_process;
         }
         if (outgrew)

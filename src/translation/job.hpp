@@ -52,8 +52,8 @@ struct job_context
     std::reference_wrapper<std::ostream> console = std::cout;
     layout::frame_fitter fit; // works out the scale each frame's text needs; without it frames get a bare autofit
     // How far a table reaches below its slide's bottom edge once PowerPoint grows its rows (layout::table_overrun
-    // with the program's text engine); without it tables are not laid out.
-    std::function<std::optional<double>(const pptx::shape& table)> table_overrun;
+    // with the program's text engine; nothing without an engine); without it tables are not laid out.
+    std::function<std::optional<double>(const layout::table_layout& table)> table_overrun;
     bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
 };
 

@@ -263,8 +263,8 @@ TEST_F(job_test, a_table_that_the_copy_grows_past_the_slide_is_named_once)
     testing::write_zip(path("in.pptx"),
                        testing::deck_parts({slide_xml(table_at(0, "top")), slide_xml(table_at(490, "near the foot")),
                                             slide_xml(table_at(530, "past it already"))}));
-    job.context.table_overrun = [measure = testing::fixed_width_measurer()](const pptx::shape& table) {
-        return layout::table_overrun(table, measure);
+    job.context.table_overrun = [measure = testing::fixed_width_measurer()](const layout::table_layout& table) {
+        return std::optional<double>(layout::table_overrun(table, measure));
     };
     job.answer = [](const std::string& text) { return text + " in a translation three lines longer than it"; };
     process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
