@@ -21,7 +21,13 @@ struct text_engine_loader::state
     layout::text_measurer engine;
     void (*stop)() = nullptr;
 
-    // The engine, started at the first call; empty when it could not start.
+    // The engine, started at the first call; null when it could not start.
+    const layout::text_measurer* measurer()
+    {
+        const layout::text_measurer& measure = get();
+        return measure.metrics && measure.break_points ? &measure : nullptr;
+    }
+
     const layout::text_measurer& get()
     {
         if (!tried) {
@@ -91,10 +97,10 @@ layout::frame_fitter text_engine_loader::fitter()
     return [engine](const layout::frame_layout& copy,
                     const layout::frame_layout* original) -> std::optional<pptx::autofit_scale> {
         try {
-            const layout::text_measurer& measure = engine->get();
-            if (!measure.metrics || !measure.break_points)
+            const layout::text_measurer* measure = engine->measurer();
+            if (!measure)
                 return std::nullopt;
-            return layout::fit_copy(copy, original, measure);
+            return layout::fit_copy(copy, original, *measure);
         } catch (...) {
             return std::nullopt; // this frame gets a bare shrink-on-overflow
         }
@@ -105,10 +111,10 @@ std::function<std::optional<double>(const layout::table_layout& table)> text_eng
 {
     state* engine = state_.get();
     return [engine](const layout::table_layout& table) -> std::optional<double> {
-        const layout::text_measurer& measure = engine->get();
-        if (!measure.metrics || !measure.break_points)
+        const layout::text_measurer* measure = engine->measurer();
+        if (!measure)
             return std::nullopt;
-        return layout::table_overrun(table, measure);
+        return layout::table_overrun(table, *measure);
     };
 }
 

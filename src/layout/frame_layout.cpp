@@ -567,20 +567,27 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
 
 namespace {
 
-// The cells of each row that decide its height, with their widths (a cell merged into another, or spanning rows,
-// does not), in the order the rows and cells stand.
-std::vector<std::vector<std::pair<pugi::xml_node, double>>> height_cells(pugi::xml_node tbl)
+// A table row and the cells that decide its height, with their widths (a cell merged into another, or spanning
+// rows, does not).
+struct row_cells
+{
+    pugi::xml_node row;
+    std::vector<std::pair<pugi::xml_node, double>> cells;
+};
+
+// The rows of a table in order, each with the cells that decide its height.
+std::vector<row_cells> height_cells(pugi::xml_node tbl)
 {
     std::vector<double> columns;
     for (pugi::xml_node column : child_element(tbl, ns::dml, "tblGrid").children()) {
         if (is_element(column, ns::dml, "gridCol"))
             columns.push_back(std::clamp(attribute_number(column, "w", 0), 0.0, largest_coordinate) / emu_per_point);
     }
-    std::vector<std::vector<std::pair<pugi::xml_node, double>>> rows;
+    std::vector<row_cells> rows;
     for (pugi::xml_node row : tbl.children()) {
         if (!is_element(row, ns::dml, "tr"))
             continue;
-        rows.emplace_back();
+        rows.push_back({row, {}});
         size_t column = 0;
         for (pugi::xml_node cell : row.children()) {
             if (!is_element(cell, ns::dml, "tc"))
@@ -592,7 +599,7 @@ std::vector<std::vector<std::pair<pugi::xml_node, double>>> height_cells(pugi::x
             column += span;
             if (cell.attribute("hMerge") || cell.attribute("vMerge") || attribute_number(cell, "rowSpan", 1) > 1)
                 continue;
-            rows.back().emplace_back(cell, width);
+            rows.back().cells.emplace_back(cell, width);
         }
     }
     return rows;
@@ -623,15 +630,10 @@ std::optional<table_layout> describe_table(const shape& table)
     style_chain chain;
     chain.default_text_style = styles.default_text_style;
     chain.fonts = fonts_of(styles.theme);
-    const pugi::xml_node tbl = table_element(table);
-    size_t r = 0;
-    for (pugi::xml_node row : tbl.children()) {
-        if (is_element(row, ns::dml, "tr"))
-            layout.rows.push_back(
-                {std::clamp(attribute_number(row, "h", 0), 0.0, largest_coordinate) / emu_per_point, {}});
-    }
-    for (const auto& cells : height_cells(tbl)) {
-        for (const auto& [cell, width] : cells) {
+    for (const row_cells& row : height_cells(table_element(table))) {
+        layout.rows.push_back(
+            {std::clamp(attribute_number(row.row, "h", 0), 0.0, largest_coordinate) / emu_per_point, {}});
+        for (const auto& [cell, width] : row.cells) {
             const pugi::xml_node body = child_element(cell, ns::dml, "txBody");
             const pugi::xml_node properties = child_element(cell, ns::dml, "tcPr");
             const auto margin = [&properties](const char* name, double fallback) {
@@ -646,9 +648,8 @@ std::optional<table_layout> describe_table(const shape& table)
             const text_frame frame{table.part, body};
             for (pugi::xml_node paragraph : paragraphs(frame))
                 described.text.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
-            layout.rows[r].cells.push_back(std::move(described));
+            layout.rows.back().cells.push_back(std::move(described));
         }
-        ++r;
     }
     return layout;
 }
@@ -659,10 +660,10 @@ bool refresh_table_text(table_layout& layout, const shape& table)
     if (rows.size() != layout.rows.size())
         return false;
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].size() != layout.rows[r].cells.size())
+        if (rows[r].cells.size() != layout.rows[r].cells.size())
             return false;
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const text_frame frame{table.part, child_element(rows[r][c].first, ns::dml, "txBody")};
+        for (size_t c = 0; c < rows[r].cells.size(); ++c) {
+            const text_frame frame{table.part, child_element(rows[r].cells[c].first, ns::dml, "txBody")};
             if (!refresh_text(layout.rows[r].cells[c].text, frame))
                 return false;
         }

@@ -250,21 +250,21 @@ std::string size_text(unsigned long long bytes)
 // straight to the file being written, so a save holds no second copy of the package.
 struct package_source
 {
+    package_source(const std::vector<char>& loaded, const fs::path& path) : bytes(loaded), out_path(path)
+    {
+        zip_error_init(&error);
+    }
+    ~package_source() { zip_error_fini(&error); }
+    package_source(const package_source&) = delete;
+    package_source& operator=(const package_source&) = delete;
+
     const std::vector<char>& bytes;
-    file_writer& out;
     const fs::path& out_path;
+    file_writer out;
     zip_uint64_t offset = 0;
     bool written = false;           // libzip wrote an archive: without changes it writes nothing
     std::error_code system_failure; // why the file could not be written
     zip_error_t error;
-    std::vector<char> pending; // libzip writes in pieces of 8 KiB: they go to the file a MiB at a time
-
-    std::error_code flush()
-    {
-        std::error_code why = out.write(pending.data(), pending.size());
-        pending.clear();
-        return why;
-    }
 
     zip_int64_t fail(std::error_code why)
     {
@@ -314,18 +314,11 @@ struct package_source
                 return fail(why);
             written = true;
             return 0;
-        case ZIP_SOURCE_WRITE: {
-            const char* given = static_cast<const char*>(data);
-            pending.insert(pending.end(), given, given + length);
-            if (pending.size() >= 1024 * 1024) {
-                if (const std::error_code why = flush())
-                    return fail(why);
-            }
-            return static_cast<zip_int64_t>(length);
-        }
-        case ZIP_SOURCE_SEEK_WRITE: {
-            if (const std::error_code why = flush())
+        case ZIP_SOURCE_WRITE:
+            if (const std::error_code why = out.write(static_cast<const char*>(data), length))
                 return fail(why);
+            return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
             const zip_int64_t to = zip_source_seek_compute_offset(out.position(), out.size(), data, length, &error);
             if (to < 0)
                 return -1;
@@ -334,15 +327,12 @@ struct package_source
             return 0;
         }
         case ZIP_SOURCE_TELL_WRITE:
-            return static_cast<zip_int64_t>(out.position() + pending.size());
+            return static_cast<zip_int64_t>(out.position());
         case ZIP_SOURCE_COMMIT_WRITE:
-            if (const std::error_code why = flush())
-                return fail(why);
             if (const std::error_code why = out.finish())
                 return fail(why);
             return 0;
         case ZIP_SOURCE_ROLLBACK_WRITE:
-            pending.clear();
             out.abandon();
             return 0;
         case ZIP_SOURCE_SUPPORTS:
@@ -368,14 +358,11 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
     remove_stale_temporaries(target);
     const fs::path temporary = temporary_beside(target);
     temporary_file_guard guard(temporary);
-    file_writer out;
-    package_source state{deck.zip_bytes, out, temporary, 0, false, {}, {}, {}};
-    zip_error_init(&state.error);
+    package_source state(deck.zip_bytes, temporary);
     const auto refuse = [&](const std::string& why) {
-        out.abandon();
+        state.out.abandon();
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        zip_error_fini(&state.error);
         refuse_save(utf8_path, why);
     };
     {
@@ -417,7 +404,6 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
         error = replace_file(temporary, target);
     if (error)
         refuse(error_text(error));
-    zip_error_fini(&state.error);
 }
 
 } // namespace

@@ -9,9 +9,10 @@
 namespace velmora::pptx {
 
 // A file written from its start, that can go back over what it wrote (a zip entry's header is mended after its
-// data). open creates or truncates the file; finish flushes it to the disk, so that a copy renamed over an older
-// one after a power cut is whole, and closes it. Each gives the system's error on failure. On Windows the file is
-// opened so that the guard can delete it while it is being written.
+// data). open creates or truncates the file; what is written goes to the system a MiB at a time, however small the
+// pieces given; finish flushes it to the disk, so that a copy renamed over an older one after a power cut is whole,
+// and closes it. Each gives the system's error on failure. On Windows the file is opened so that the guard can
+// delete it while it is being written.
 class file_writer
 {
 public:
@@ -31,9 +32,16 @@ public:
     unsigned long long size() const { return size_; }
 
 private:
+    // The system's side, one file per platform: writes all of it, moves to offset, flushes to the disk and closes.
+    std::error_code write_through(const char* data, size_t size);
+    std::error_code seek_through(unsigned long long offset);
+    std::error_code sync_and_close();
+    std::error_code flush();
+
     intptr_t handle_ = -1;
     unsigned long long position_ = 0;
     unsigned long long size_ = 0;
+    std::vector<char> pending_;
 };
 
 // Creates or truncates path, writes bytes to it and flushes them to the disk.

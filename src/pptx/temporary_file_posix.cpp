@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -31,10 +30,11 @@ std::error_code file_writer::open(const std::filesystem::path& path)
         return last_error();
     handle_ = file;
     position_ = size_ = 0;
+    pending_.clear();
     return {};
 }
 
-std::error_code file_writer::write(const char* data, size_t size)
+std::error_code file_writer::write_through(const char* data, size_t size)
 {
     for (size_t written = 0; written < size;) {
         const ssize_t done = ::write(static_cast<int>(handle_), data + written, size - written);
@@ -44,20 +44,17 @@ std::error_code file_writer::write(const char* data, size_t size)
             return done < 0 ? last_error() : std::error_code(EIO, std::generic_category());
         written += static_cast<size_t>(done);
     }
-    position_ += size;
-    size_ = std::max(size_, position_);
     return {};
 }
 
-std::error_code file_writer::seek(unsigned long long offset)
+std::error_code file_writer::seek_through(unsigned long long offset)
 {
     if (lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
         return last_error();
-    position_ = offset;
     return {};
 }
 
-std::error_code file_writer::finish()
+std::error_code file_writer::sync_and_close()
 {
     std::error_code error;
     if (fsync(static_cast<int>(handle_)) != 0)
@@ -73,6 +70,7 @@ void file_writer::abandon()
     if (handle_ >= 0)
         close(static_cast<int>(handle_));
     handle_ = -1;
+    pending_.clear();
 }
 
 std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target)

@@ -33,10 +33,11 @@ std::error_code file_writer::open(const std::filesystem::path& path)
         return last_error();
     handle_ = reinterpret_cast<intptr_t>(file);
     position_ = size_ = 0;
+    pending_.clear();
     return {};
 }
 
-std::error_code file_writer::write(const char* data, size_t size)
+std::error_code file_writer::write_through(const char* data, size_t size)
 {
     for (size_t written = 0; written < size;) {
         const DWORD piece = static_cast<DWORD>(std::min<size_t>(size - written, 1u << 30));
@@ -47,22 +48,19 @@ std::error_code file_writer::write(const char* data, size_t size)
             return std::error_code(ERROR_WRITE_FAULT, std::system_category());
         written += done;
     }
-    position_ += size;
-    size_ = std::max(size_, position_);
     return {};
 }
 
-std::error_code file_writer::seek(unsigned long long offset)
+std::error_code file_writer::seek_through(unsigned long long offset)
 {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(handle_of(handle_), to, nullptr, FILE_BEGIN))
         return last_error();
-    position_ = offset;
     return {};
 }
 
-std::error_code file_writer::finish()
+std::error_code file_writer::sync_and_close()
 {
     std::error_code error;
     if (!FlushFileBuffers(handle_of(handle_)))
@@ -78,6 +76,7 @@ void file_writer::abandon()
     if (handle_ != -1)
         CloseHandle(handle_of(handle_));
     handle_ = -1;
+    pending_.clear();
 }
 
 std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target)
