@@ -147,9 +147,15 @@ console)
     cmp "$work/pipe.compared" "$work/pipe-linux.compared" ||
         fail "the Windows program's piped lines differ from the Linux build's"
     echo "ok   through a pipe the lines are byte for byte the Linux build's"
-    # On a console (a terminal that script provides, which Wine turns into a console): readable Chinese.
-    (cd "$folder" && timeout 120 script -qec "wine '$build/src/app/velmora-headless.exe' --service '$url' deck.pptx" \
-        "$work/console.typescript" >/dev/null 2>&1 </dev/null)
+    # On a console (a terminal that script provides, which Wine turns into a console): readable Chinese. The
+    # wineserver of the runs above is let end first: a console started while it shuts down can end before the
+    # program runs, with nothing on it, and such a start is tried once more.
+    for _ in 1 2; do
+        wineserver -w 2>/dev/null
+        (cd "$folder" && timeout 120 script -qec "wine '$build/src/app/velmora-headless.exe' --service '$url' deck.pptx" \
+            "$work/console.typescript" >/dev/null 2>&1 </dev/null)
+        grep -qF "翻译进度" "$work/console.typescript" && break
+    done
     for line in "翻译进度:100.0%" "翻译完成" "成功!: 翻译完毕,文件已保存至源文件目录"; do
         grep -qF "$line" "$work/console.typescript" || fail "the console does not show \"$line\": $(cat -v "$work/console.typescript" | tail -c 600)"
     done
