@@ -4,36 +4,12 @@
 <context>
     <name>app</name>
     <message>
-        <source>cannot load the text engine (%1): the text of each frame is not fitted to its shape</source>
-        <translation>无法加载文字排版引擎（%1）：各文本框的文字不会按形状缩放</translation>
-    </message>
-    <message>
-        <source>usage: velmora-headless [--source NAME] [--target NAME] [--service URL] FILE...
-  --source NAME    the language of the text (default %1: the service detects it)
-  --target NAME    the language of the translations (default %2)
-  --service URL    the service&apos;s base address, http://HOST:PORT or https://HOST
-  --languages      lists every NAME with its service code, which is taken as well
-  --help, --version
-  NAME is a language&apos;s display name as the drop-down lists offer it (&quot;french&quot;, &quot;繁体中文&quot;), or its code (&quot;fr&quot;, &quot;zh-tw&quot;)
-  exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs left untranslated
-</source>
-        <translation>用法：velmora-headless [--source 名称] [--target 名称] [--service 网址] 文件...
-  --source 名称    原文的语言（默认 %1：由翻译服务检测）
-  --target 名称    译文的语言（默认 %2）
-  --service 网址   翻译服务的基础地址，http://主机:端口 或 https://主机
-  --languages      列出每个名称及其服务代码，代码也可以使用
-  --help, --version
-  名称是下拉列表中语言的显示名称（&quot;french&quot;、&quot;繁体中文&quot;），或其代码（&quot;fr&quot;、&quot;zh-tw&quot;）
-  退出状态：0 所有副本已保存且完整，1 有任务失败，2 用法错误，3 已保存但有文字未翻译
-</translation>
-    </message>
-    <message>
         <source>; velmora-headless --languages lists the names</source>
         <translation>；velmora-headless --languages 会列出所有名称</translation>
     </message>
     <message>
         <source>; did you mean %1?</source>
-        <translation>；您是否想输入 %1？</translation>
+        <translation>；您是否想输入%1？</translation>
     </message>
     <message>
         <source>%1 needs a value</source>
@@ -95,12 +71,100 @@
         <source>Qt cannot start (%1); reinstall the program</source>
         <translation>Qt 无法启动（%1）：请重新安装本程序</translation>
     </message>
+    <message>
+        <source>usage: velmora-headless [OPTION]... FILE...
+Makes a bilingual copy of each presentation given (.pptx, .ppt).
+  --source NAME      the language of the text (default %1: detected)
+  --target NAME      the language of the translations (default %2)
+  --service URL      the service, http://HOST:PORT or https://HOST
+  --output-dir DIR   puts the copies in DIR, not beside each input
+  --languages        lists every NAME with its code
+  -h, --help         shows this help
+  -V, --version      shows the version
+NAME is a name that --languages lists (&quot;法语&quot;, &quot;繁体中文&quot;), its English
+name (&quot;french&quot;) or its code (&quot;fr&quot;, &quot;zh-tw&quot;).
+Exit status: 0 every copy saved whole, 1 a job failed, 2 a usage error,
+3 copies saved with texts left untranslated.
+Example: velmora-headless --target french talk.pptx
+</source>
+        <translation>用法：velmora-headless [选项]... 文件...
+为给出的每个演示文稿制作双语副本（.pptx、.ppt）。
+  --source 名称        原文的语言（默认 %1：由服务检测）
+  --target 名称        译文的语言（默认 %2）
+  --service 网址       翻译服务，http://主机:端口 或 https://主机
+  --output-dir 文件夹  把副本放进该文件夹，而不是各输入文件旁边
+  --languages          列出每个名称及其代码
+  -h, --help           显示本帮助
+  -V, --version        显示版本
+名称是 --languages 列出的名称（“法语”、“繁体中文”）、其英文名称
+（“french”）或其代码（“fr”、“zh-tw”）。
+退出状态：0 所有副本已保存且完整，1 有任务失败，2 用法错误，
+3 副本已保存但有文字未翻译。
+示例：velmora-headless --target french talk.pptx
+</translation>
+    </message>
+    <message>
+        <source>Try &quot;velmora-headless --help&quot; for more information.</source>
+        <translation>运行 “velmora-headless --help” 了解更多信息。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>unknown option %1; did you mean %2?</source>
+        <translation>未知选项 %1；您是否想输入 %2？</translation>
+    </message>
+    <message>
+        <source>&quot;-&quot;: a presentation is read from a file: give its path (standard input is not read)</source>
+        <translation>“-”：演示文稿从文件读取：请给出文件路径（不读取标准输入）</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不接受值</translation>
+    </message>
+    <message>
+        <source>%1 is used alone: %2 is one word too many</source>
+        <translation>%1 只能单独使用：%2 是多余的</translation>
+    </message>
+    <message>
+        <source>--output-dir &quot;%1&quot; is not a folder</source>
+        <translation>--output-dir “%1” 不是文件夹</translation>
+    </message>
+    <message>
+        <source>the translation service has not answered for %1 s; still waiting</source>
+        <translation>翻译服务已 %1 秒没有回应，仍在等待</translation>
+    </message>
+    <message>
+        <source>the translation service asks to wait: the next request goes in %1 s</source>
+        <translation>翻译服务要求等待：下一个请求在 %1 秒后发出</translation>
+    </message>
+    <message>
+        <source>copy written: %1</source>
+        <translation>副本已写入：%1</translation>
+    </message>
+    <message>
+        <source>some lines could not be written to standard output (it was closed or is full); every job ran to its end</source>
+        <translation>部分输出无法写入标准输出（已关闭或已满）；所有任务均已执行完毕</translation>
+    </message>
+    <message>
+        <source>cannot load the text engine (%1), which fits the text to its shapes: reinstall Velmora, or keep %2 beside the program</source>
+        <translation>无法加载按形状缩放文字的文字排版引擎（%1）：请重新安装 Velmora，或把 %2 放在程序旁边</translation>
+    </message>
 </context>
 <context>
     <name>common</name>
     <message>
         <source>system error %1</source>
         <translation>系统错误 %1</translation>
+    </message>
+    <message>
+        <source>%1 (another program has the file open: close it in the program that has it open and try again)</source>
+        <translation>%1（另一个程序打开了此文件：请在打开它的程序中关闭它，然后重试）</translation>
     </message>
 </context>
 <context>
@@ -499,6 +563,10 @@
         <source>zip error (%1)</source>
         <translation>zip 错误（%1）</translation>
     </message>
+    <message>
+        <source>%1 is not a presentation: it is neither a .pptx package nor a PowerPoint 97-2003 file (.ppt, .pps)</source>
+        <translation>%1 不是演示文稿：它既不是 .pptx 包，也不是 PowerPoint 97-2003 文件（.ppt、.pps）</translation>
+    </message>
 </context>
 <context>
     <name>service</name>
@@ -665,6 +733,30 @@
     <message>
         <source>the service&apos;s answer holds an empty translation: not taken</source>
         <translation>服务的回应中译文为空：不予采用</translation>
+    </message>
+    <message>
+        <source>the secure connection (TLS handshake) got no answer in time: check that the service speaks https, or give it as http://</source>
+        <translation>安全连接（TLS 握手）未及时得到回应：请确认该服务支持 https，或改用 http:// 地址</translation>
+    </message>
+    <message>
+        <source>%1, through the proxy %2</source>
+        <translation>%1（经由代理 %2）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds a blank or a control character: give the service as http://HOST:PORT or https://HOST</source>
+        <translation>“%1” 含有空白或控制字符：请以 http://主机:端口 或 https://主机 的形式给出服务地址</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has a query or a fragment: give the service&apos;s base address alone, as http://HOST:PORT or https://HOST</source>
+        <translation>“%1” 含有查询或片段：请只给出服务的基础地址，如 http://主机:端口 或 https://主机</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no host: give the service as http://HOST:PORT or https://HOST</source>
+        <translation>“%1” 没有主机名：请以 http://主机:端口 或 https://主机 的形式给出服务地址</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no valid port: a port is a number from 1 to 65535</source>
+        <translation>“%1” 的端口无效：端口是 1 到 65535 之间的数字</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTranslator>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,9 @@ const char* qt_message_program = "velmora";
 void quiet_qt_messages(const char* program)
 {
     qt_message_program = program;
+    // A warning made fatal (a user's or a desktop's debugging setting) would end a job halfway, with no copy.
+    qunsetenv("QT_FATAL_WARNINGS");
+    qunsetenv("QT_FATAL_CRITICALS");
     const char* all = std::getenv("VELMORA_QT_MESSAGES");
     const bool show_all = all && std::strcmp(all, "1") == 0;
     if (show_all)

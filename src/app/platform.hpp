@@ -29,4 +29,12 @@ std::string system_message_language();
 // find its files locked, can tell and refuse (a named mutex, "VelmoraRunning"); nothing elsewhere.
 void mark_running();
 
+// Points Qt's text engine at a platform that needs no display, whatever the environment names: offscreen, or on
+// Windows the system's own, which needs none either. Before Qt starts.
+void use_displayless_qt_platform();
+
+// A closed pipe on standard output fails the write instead of ending the program (SIGPIPE): the job completes,
+// saves its copy and removes its own files, and the program says what it could not write. Nothing on Windows.
+void keep_running_when_output_closes();
+
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "sentence.hpp"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +48,16 @@ bool has_display()
 }
 
 void mark_running() {}
+
+void use_displayless_qt_platform()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void keep_running_when_output_closes()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
 
 std::string system_message_language()
 {

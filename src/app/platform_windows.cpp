@@ -8,6 +8,7 @@
 #include <lmcons.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace velmora {
@@ -65,5 +66,13 @@ void mark_running()
     // Held until the process ends: Windows closes the handle then, and the installer sees the mutex gone.
     CreateMutexW(nullptr, FALSE, L"VelmoraRunning");
 }
+
+void use_displayless_qt_platform()
+{
+    _wputenv_s(L"QT_QPA_PLATFORM", L"windows");
+}
+
+// Windows has no SIGPIPE: a write to a closed pipe fails and the program goes on.
+void keep_running_when_output_closes() {}
 
 } // namespace velmora

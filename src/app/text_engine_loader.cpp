@@ -44,31 +44,52 @@ struct text_engine_loader::state
     }
 
 #ifdef VELMORA_TEXT_ENGINE_MODULE
+    bool (*start_engine)(layout::text_measurer*) = nullptr;
+
     // Loads the module that sits beside the program; it stays loaded for the process's life, as Qt expects.
-    void start()
+    void load()
     {
+        if (start_engine)
+            return;
         char program[PATH_MAX] = {};
         const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
         std::string folder = length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string();
         folder = folder.substr(0, folder.find_last_of('/') + 1);
-        const std::string path = folder + VELMORA_TEXT_ENGINE_MODULE;
+        // Beside the program in a build folder; installed, in the package's own library folder.
+        std::string path = folder + VELMORA_TEXT_ENGINE_MODULE;
+        if (access(path.c_str(), F_OK) != 0 &&
+            access((folder + "../lib/velmora/" VELMORA_TEXT_ENGINE_MODULE).c_str(), F_OK) == 0)
+            path = folder + "../lib/velmora/" VELMORA_TEXT_ENGINE_MODULE;
         const auto refuse = [](const std::string& why) {
-            return std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1): the text of each "
-                                                                 "frame is not fitted to its shape"),
-                                               {why}));
+            return std::runtime_error(sentence(VELMORA_TR("app", "cannot load the text engine (%1), which fits the "
+                                                                 "text to its shapes: reinstall Velmora, or keep "
+                                                                 "%2 beside the program"),
+                                               {why, VELMORA_TEXT_ENGINE_MODULE}));
         };
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module)
             throw refuse(dlerror());
-        auto start_engine =
+        auto found_start =
             reinterpret_cast<bool (*)(layout::text_measurer*)>(dlsym(module, "velmora_start_text_engine"));
-        stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
-        if (!start_engine || !stop)
+        auto found_stop = reinterpret_cast<void (*)()>(dlsym(module, "velmora_stop_text_engine"));
+        if (!found_start || !found_stop)
             throw refuse(path);
+        start_engine = found_start;
+        stop_engine = found_stop;
+    }
+
+    void (*stop_engine)() = nullptr;
+
+    void start()
+    {
+        load();
+        stop = stop_engine;
         if (!start_engine(&engine))
             throw std::runtime_error(no_usable_font_message());
     }
 #else
+    void load() {}
+
     void start()
     {
         stop = velmora_stop_text_engine;
@@ -89,6 +110,11 @@ text_engine_loader::~text_engine_loader()
     state_->engine = {}; // the measurer goes before the Qt application it measures with
     if (state_->stop)
         state_->stop();
+}
+
+void text_engine_loader::load()
+{
+    state_->load();
 }
 
 layout::frame_fitter text_engine_loader::fitter()

@@ -19,6 +19,10 @@ public:
     text_engine_loader(const text_engine_loader&) = delete;
     text_engine_loader& operator=(const text_engine_loader&) = delete;
 
+    // Finds the engine's module and its entry points without starting it; throws saying why when the program
+    // cannot fit frames at all (its module missing or broken). Nothing to find where the engine is linked in.
+    void load();
+
     // Fits each frame when it is asked; valid while this object lives.
     layout::frame_fitter fitter();
 

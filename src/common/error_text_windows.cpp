@@ -24,4 +24,17 @@ std::string error_text(const std::error_code& error)
     return utf8.empty() ? sentence(VELMORA_TR("common", "system error %1"), {std::to_string(error.value())}) : utf8;
 }
 
+std::error_code last_file_error()
+{
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+bool is_held_by_another_program(const std::error_code& error)
+{
+    if (error.category() != std::system_category())
+        return false;
+    const auto code = static_cast<DWORD>(error.value());
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_USER_MAPPED_FILE;
+}
+
 } // namespace velmora

@@ -21,7 +21,7 @@ bool is_format_character(uint32_t code)
 
 } // namespace
 
-std::string printable(const std::string& text)
+std::string printable(const std::string& text, bool keep_line_breaks)
 {
     std::string out;
     out.reserve(text.size());
@@ -38,7 +38,8 @@ std::string printable(const std::string& text)
             escape(static_cast<unsigned char>(text[at++]));
             continue;
         }
-        const bool control = (code < 0x20 && code != '\n' && code != '\t') || (code >= 0x7f && code <= 0x9f);
+        const bool kept = keep_line_breaks && (code == '\n' || code == '\t');
+        const bool control = (code < 0x20 && !kept) || (code >= 0x7f && code <= 0x9f);
         if (control) {
             escape(code);
         } else if (is_format_character(code)) {

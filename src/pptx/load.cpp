@@ -1,5 +1,6 @@
 #include "part_reader.hpp"
 #include "presentation.hpp"
+#include "error_text.hpp"
 #include "sentence.hpp"
 #include "xml_memory.hpp"
 #include "xml_names.hpp"
@@ -60,6 +61,17 @@ public:
 
     bool has(const std::string& part) const { return parts_.has(part); }
     std::shared_ptr<xml_part> parse(const std::string& part) { return parts_.parse(part); }
+
+    // The bytes the part takes in the file; 0 when it is not there.
+    unsigned long long stored_size(const std::string& part) const
+    {
+        const zip_int64_t index = parts_.locate(part);
+        zip_stat_t stat;
+        if (index < 0 || zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_COMP_SIZE))
+            return 0;
+        return stat.comp_size;
+    }
     void parse_into(xml_part& part) { parts_.parse_into(part); }
 
 private:
@@ -88,8 +100,8 @@ std::vector<char> read_whole_file(const std::string& utf8_path)
             sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw pptx_error(
-            sentence(VELMORA_TR("pptx", "cannot open %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"),
+                                  {in_quotes(utf8_path), file_error_text(last_file_error())}));
     in.seekg(0, std::ios::end);
     const auto size = static_cast<long long>(in.tellg());
     if (size < 0)
@@ -101,8 +113,8 @@ std::vector<char> read_whole_file(const std::string& utf8_path)
     in.seekg(0);
     std::vector<char> bytes(static_cast<size_t>(size));
     if (!in.read(bytes.data(), size))
-        throw pptx_error(
-            sentence(VELMORA_TR("pptx", "cannot read %1: %2"), {in_quotes(utf8_path), std::strerror(errno)}));
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot read %1: %2"),
+                                  {in_quotes(utf8_path), file_error_text(last_file_error())}));
     return bytes;
 }
 
@@ -309,6 +321,42 @@ fs::file_status refuse_unless_regular_file(const std::string& utf8_path)
     if (fs::is_socket(status))
         throw refuse(VELMORA_TR("pptx", "cannot open %1: it is a socket, not a presentation file"));
     throw refuse(VELMORA_TR("pptx", "cannot open %1: it is not a regular file"));
+}
+
+unsigned long long room_for_copy(const presentation& deck)
+{
+    unsigned long long slides = 0;
+    for (const auto& part : deck.slides)
+        slides += deck.reader ? deck.reader->stored_size(part->name) : 0;
+    return deck.zip_bytes.size() + slides;
+}
+
+void check_presentation_file(const std::string& utf8_path, bool legacy)
+{
+    static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    const fs::file_status status = refuse_unless_regular_file(utf8_path);
+    if (!fs::exists(status))
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
+    std::ifstream in(fs::u8path(utf8_path), std::ios::binary);
+    if (!in)
+        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"),
+                                  {in_quotes(utf8_path), file_error_text(last_file_error())}));
+    char first[8] = {};
+    in.read(first, sizeof first);
+    const auto got = static_cast<size_t>(in.gcount());
+    const bool zip = got >= 4 && std::memcmp(first, "PK\x03\x04", 4) == 0;
+    const bool ole = got == 8 && std::memcmp(first, ole_magic, 8) == 0;
+    if (zip || (legacy && ole))
+        return;
+    if (!legacy)
+        refuse_non_zip(read_whole_file(utf8_path), utf8_path); // says what the file is instead
+    if (got == 0)
+        throw pptx_error(
+            sentence(VELMORA_TR("pptx", "%1 is empty (0 bytes): it is not a presentation"), {in_quotes(utf8_path)}));
+    throw pptx_error(sentence(VELMORA_TR("pptx", "%1 is not a presentation: it is neither a .pptx package nor a "
+                                                 "PowerPoint 97-2003 file (.ppt, .pps)"),
+                              {in_quotes(utf8_path)}));
 }
 
 namespace {

@@ -120,6 +120,15 @@ inline constexpr long long max_total_bytes = 4LL * 1024 * 1024 * 1024;
 // anything opens it; a path where nothing stands passes. Gives the status it read.
 std::filesystem::file_status refuse_unless_regular_file(const std::string& utf8_path);
 
+// The room the annotated copy of an opened deck may take: the file's size, and as much again for its slides,
+// whose text grows by its translation (a text-only deck's copy is about 1.4 times its file).
+unsigned long long room_for_copy(const presentation& deck);
+
+// Throws unless utf8_path names a readable regular file that starts as a presentation does: a zip package, or for a
+// legacy path (legacy) a PowerPoint 97-2003 compound file too. The message names the file and what it is instead.
+// Reads the first bytes only, so a wrong file is refused before a job spends anything on it.
+void check_presentation_file(const std::string& utf8_path, bool legacy);
+
 // Throws when the copy could not be written at utf8_path (a name too long for the file system, a folder in the
 // way, a folder that cannot be written, less room than least_bytes), so a job fails before it spends time on
 // requests. Leaves nothing behind.

@@ -392,7 +392,7 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
 
         if (zip_close(archive.get()) != 0) {
             const std::string why =
-                state.system_failure ? error_text(state.system_failure) : zip_failure_text(archive.get());
+                state.system_failure ? file_error_text(state.system_failure) : zip_failure_text(archive.get());
             refuse(why);
         }
         (void)archive.release(); // zip_close freed it
@@ -403,7 +403,7 @@ void save_package(const presentation& deck, const std::string& utf8_path, bool r
     if (!error)
         error = replace_file(temporary, target);
     if (error)
-        refuse(error_text(error));
+        refuse(file_error_text(error));
 }
 
 } // namespace
@@ -446,7 +446,12 @@ void check_can_save(const std::string& utf8_path, unsigned long long least_bytes
     std::error_code ignored;
     fs::remove(probe, ignored);
     if (error)
-        refuse_save(utf8_path, error_text(error));
+        refuse_save(utf8_path, file_error_text(error));
+    // An older copy that another program holds open cannot be replaced: said now, not after the last request.
+    if (fs::exists(status)) {
+        if (const std::error_code held = check_replaceable(target))
+            refuse_save(utf8_path, file_error_text(held));
+    }
     // The copy takes about the input's size. Where the system cannot tell the free room, the save will find out.
     const fs::space_info room = fs::space(folder, error);
     if (!error && room.available != static_cast<std::uintmax_t>(-1) && room.available < least_bytes)

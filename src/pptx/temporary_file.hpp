@@ -59,6 +59,10 @@ inline std::error_code write_whole_file(const std::filesystem::path& path, const
 // Renames temporary over target in one step. A read-only file at target is replaced as any other.
 std::error_code replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
+// Why the file at path could not be replaced by a rename now (another program holds it open without sharing its
+// deletion, on Windows); no error where nothing stands in the way.
+std::error_code check_replaceable(const std::filesystem::path& path);
+
 // Whether a file name fits the file system's limit on names in folder.
 bool fits_name_limit(const std::filesystem::path& folder, const std::string& utf8_name);
 

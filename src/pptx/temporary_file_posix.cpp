@@ -80,6 +80,12 @@ std::error_code replace_file(const std::filesystem::path& temporary, const std::
     return {};
 }
 
+// A rename replaces a file whoever has it open.
+std::error_code check_replaceable(const std::filesystem::path&)
+{
+    return {};
+}
+
 bool fits_name_limit(const std::filesystem::path& folder, const std::string& utf8_name)
 {
     const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);

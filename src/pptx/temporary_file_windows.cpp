@@ -100,6 +100,23 @@ std::error_code replace_file(const std::filesystem::path& temporary, const std::
     return error;
 }
 
+std::error_code check_replaceable(const std::filesystem::path& path)
+{
+    // The access a replacing rename needs, with every sharing granted: only a program that shares no deletion (an
+    // open presentation in PowerPoint) refuses it.
+    HANDLE file = CreateFileW(path.wstring().c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // Other refusals (a read-only file, which the save replaces as any other) are the save's to find.
+        if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+            return std::error_code(static_cast<int>(code), std::system_category());
+        return {};
+    }
+    CloseHandle(file);
+    return {};
+}
+
 bool fits_name_limit(const std::filesystem::path&, const std::string& utf8_name)
 {
     return std::filesystem::u8path(utf8_name).wstring().size() <= 255;

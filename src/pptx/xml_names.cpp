@@ -146,6 +146,39 @@ std::string prefix_for(pugi::xml_node node, const char* uri, bool* found)
     return {};
 }
 
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A target is a URI: "slide%201.xml" names the entry "slide 1.xml". A "%" that starts no escape stays as it is.
+std::string percent_decoded(const std::string& segment)
+{
+    std::string decoded;
+    decoded.reserve(segment.size());
+    for (size_t i = 0; i < segment.size(); ++i) {
+        const int high = segment[i] == '%' && i + 2 < segment.size() ? hex_digit(segment[i + 1]) : -1;
+        const int low = high >= 0 ? hex_digit(segment[i + 2]) : -1;
+        if (low < 0) {
+            decoded += segment[i];
+            continue;
+        }
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
+
+} // namespace
+
 std::string resolve_target(const std::string& source_part, const std::string& target)
 {
     const std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : folder_of(source_part) + target;
@@ -155,7 +188,8 @@ std::string resolve_target(const std::string& source_part, const std::string& ta
         size_t end = joined.find('/', start);
         if (end == std::string::npos)
             end = joined.size();
-        std::string segment = joined.substr(start, end - start);
+        // Decoded one segment at a time: an escaped "/" (%2F) stays within its segment's name.
+        std::string segment = percent_decoded(joined.substr(start, end - start));
         if (segment == "..") {
             if (!segments.empty())
                 segments.pop_back();

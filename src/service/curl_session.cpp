@@ -1,4 +1,5 @@
 #include "curl_session.hpp"
+#include "ascii.hpp"
 #include "sentence.hpp"
 
 #include "system_settings.hpp"
@@ -181,6 +182,19 @@ std::string failure_text(CURLcode code, bool request_sent, bool received_anythin
     }
 }
 
+// Whether the connection was made and its TLS handshake never finished: a plain-HTTP server given as https://
+// waits for a request that never comes.
+bool tls_handshake_stalled(CURL* curl)
+{
+    char* scheme = nullptr;
+    curl_off_t connected = 0;
+    curl_off_t secured = 0;
+    curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
+    return scheme && lower_ascii(scheme) == "https" && connected > 0 && secured == 0;
+}
+
 std::string header_value(CURL* curl, const char* name)
 {
     curl_header* header = nullptr;
@@ -227,7 +241,7 @@ void curl_session::multi_deleter::operator()(void* multi) const
 curl_session::curl_session(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds request_timeout,
                            const std::string& proxy)
     : library_(curl_library::acquire()), share_(curl_share_init()), multi_(curl_multi_init()),
-      template_(curl_easy_init())
+      template_(curl_easy_init()), proxy_(proxy)
 {
     if (!share_ || !multi_ || !template_)
         throw no_handle();
@@ -262,9 +276,19 @@ int curl_session::perform(void* easy)
     if (curl_multi_add_handle(multi, curl) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     CURLcode code = CURLE_OUT_OF_MEMORY;
+    const auto started = std::chrono::steady_clock::now();
+    bool told_slow = !on_slow_;
     for (int running = 1; running > 0;) {
         if (curl_multi_perform(multi, &running) != CURLM_OK)
             break;
+        if (!told_slow) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            if (waited >= slow_after_) {
+                told_slow = true;
+                on_slow_(waited);
+            }
+        }
         if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
@@ -325,6 +349,15 @@ http_response curl_session::request(const std::string& url, const std::string& f
             response.transport_error =
                 failure_text(code, response.request_sent, received_anything, response.proxy_status,
                              error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+            if (code == CURLE_OPERATION_TIMEDOUT && !response.request_sent && tls_handshake_stalled(curl))
+                response.transport_error = sentence(VELMORA_TR("service", "the secure connection (TLS handshake) got "
+                                                                          "no answer in time: check that the service "
+                                                                          "speaks https, or give it as http://"));
+            if (response.failure == transport_failure::unreachable) {
+                if (const std::string proxy = proxy_to_name(url, proxy_); !proxy.empty())
+                    response.transport_error = sentence(VELMORA_TR("service", "%1, through the proxy %2"),
+                                                        {response.transport_error, proxy});
+            }
         }
         return response;
     }

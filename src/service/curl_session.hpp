@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,13 @@ public:
     http_response request(const std::string& url, const std::string& form_body, size_t max_body_bytes,
                           bool fresh_connection);
 
+    // Calls told once in a request that has waited after for an answer (the service accepts and says nothing).
+    void tell_when_slow(std::chrono::milliseconds after, std::function<void(std::chrono::milliseconds)> told)
+    {
+        slow_after_ = after;
+        on_slow_ = std::move(told);
+    }
+
 private:
     // libcurl's CURLcode for one transfer run to its end.
     int perform(void* easy);
@@ -75,6 +83,9 @@ private:
     std::unique_ptr<void, multi_deleter> multi_;     // the kept connection; after share_: it goes first
     std::unique_ptr<void, handle_deleter> template_; // the options every request starts from
     bool answered_before_ = false;                   // a connection kept from an earlier answer may be reused
+    std::string proxy_; // as given: "" when libcurl chooses from the environment
+    std::chrono::milliseconds slow_after_{0};
+    std::function<void(std::chrono::milliseconds)> on_slow_;
 };
 
 // Percent-encodes every byte that is not unreserved (RFC 3986), as a query value or form field needs.

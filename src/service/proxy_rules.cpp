@@ -2,6 +2,7 @@
 #include "system_settings.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace velmora {
@@ -142,6 +143,60 @@ bool bypasses_proxy(const url_authority& target, const std::string& bypass_list)
             return true;
     }
     return loopback_exempt && is_loopback(name);
+}
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// NO_PROXY as libcurl reads it: "*", or names and domains separated by commas, each matching itself and the names
+// below it.
+bool exempt_by_no_proxy(const std::string& host)
+{
+    std::string list = environment("no_proxy");
+    if (list.empty())
+        list = environment("NO_PROXY");
+    for (std::string entry : entries(list, ", ")) {
+        entry = lower_ascii(bare_host(entry));
+        if (!entry.empty() && entry.front() == '.')
+            entry.erase(0, 1);
+        if (entry == "*" || entry == host ||
+            (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
+             host[host.size() - entry.size() - 1] == '.'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string proxy_to_name(const std::string& url, const std::string& given_proxy)
+{
+    std::string proxy = given_proxy;
+    if (proxy.empty()) {
+        const url_authority target = authority_of(url);
+        if (exempt_by_no_proxy(target.host))
+            return {};
+        const bool https = lower_ascii(url.substr(0, 6)) == "https:";
+        // libcurl reads http_proxy in lower case only: the upper-case form may be set by a web server's CGI.
+        for (const char* name : https ? std::vector<const char*>{"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}
+                                      : std::vector<const char*>{"http_proxy", "all_proxy", "ALL_PROXY"}) {
+            proxy = environment(name);
+            if (!proxy.empty())
+                break;
+        }
+    }
+    // A password in the proxy's address is never shown.
+    const size_t start = proxy.find("://") == std::string::npos ? 0 : proxy.find("://") + 3;
+    const size_t end = proxy.find_first_of("/?#", start);
+    const size_t at = proxy.rfind('@', end);
+    if (at != std::string::npos && at >= start)
+        proxy.erase(start, at + 1 - start);
+    return proxy;
 }
 
 } // namespace velmora

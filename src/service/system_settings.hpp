@@ -29,4 +29,9 @@ url_authority authority_of(const std::string& url);
 // Loopback addresses are exempt unless "<-loopback>" is listed.
 bool bypasses_proxy(const url_authority& target, const std::string& bypass_list);
 
+// The proxy that a request to url goes through, as the user would recognise it (scheme, host and port, never a
+// user name or password): the one given, else the environment's proxy variable for the scheme as libcurl reads
+// it, unless NO_PROXY exempts the host. "" for a direct connection.
+std::string proxy_to_name(const std::string& url, const std::string& given_proxy);
+
 } // namespace velmora

@@ -38,10 +38,16 @@ struct web_client_options
     std::function<void(std::chrono::milliseconds pause, const std::string& failure)> on_pause;
     std::function<void(std::chrono::milliseconds silent, const std::string& failure)> on_give_up;
     std::function<void()> on_back;
+    // Told once in a request that has had no answer for slow_after, and whenever a Retry-After makes a text wait
+    // (how long): a quiet service is not taken for a hung program.
+    std::chrono::milliseconds slow_after{std::chrono::seconds(10)};
+    std::function<void(std::chrono::milliseconds waited)> on_slow;
+    std::function<void(std::chrono::milliseconds wait)> on_retry_wait;
 };
 
 // A service's base address as a user gives it, without the slashes that end it (the client adds the path): it
-// must start with http:// or https:// and name a host. Throws service_error showing the form it expects.
+// must start with http:// or https://, name a host, give a port from 1 to 65535 if any, and hold no blank, control
+// character, query or fragment. Throws service_error quoting the address as given and the form it expects.
 std::string service_address(const std::string& given);
 
 // The client of the keyless web endpoint: one kept-alive connection for the client's whole life. translate throws

@@ -1,3 +1,4 @@
+#include "ascii.hpp"
 #include "curl_session.hpp"
 #include "printable.hpp"
 #include "sentence.hpp"
@@ -9,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -315,6 +315,8 @@ public:
         : options_(std::move(options)),
           session_(options_.connect_timeout, options_.request_timeout, system_proxy_for(options_.base_url))
     {
+        if (options_.on_slow)
+            session_.tell_when_slow(options_.slow_after, options_.on_slow);
     }
 
     std::string translate(const std::string& text, const std::string& source, const std::string& target)
@@ -364,8 +366,10 @@ private:
                     throw service_error(result.text);
                 }
                 if (result.kind == outcome::transient && tries < retries) {
-                    auto pause =
-                        std::max(options_.retry_pauses[tries], std::min(result.retry_after, options_.retry_after_cap));
+                    const auto asked = std::min(result.retry_after, options_.retry_after_cap);
+                    const auto pause = std::max(options_.retry_pauses[tries], asked);
+                    if (asked > options_.retry_pauses[tries] && options_.on_retry_wait)
+                        options_.on_retry_wait(pause);
                     std::this_thread::sleep_for(pause);
                     continue;
                 }
@@ -462,23 +466,42 @@ private:
 
 std::string service_address(const std::string& given)
 {
+    const auto refuse = [&given](const char* context, const char* source) {
+        return service_error(sentence(context, source, {printable(given, false)}));
+    };
+    if (std::any_of(given.begin(), given.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
+        throw refuse(VELMORA_TR("service", "\"%1\" holds a blank or a control character: give the service as "
+                                           "http://HOST:PORT or https://HOST"));
     std::string address = given;
     while (!address.empty() && address.back() == '/')
         address.pop_back();
-    const auto starts = [&address](const char* scheme) {
-        const size_t length = std::strlen(scheme);
-        if (address.size() <= length)
-            return false;
-        for (size_t i = 0; i < length; ++i) {
-            if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i])
-                return false;
-        }
-        return true;
-    };
-    if (!starts("http://") && !starts("https://"))
-        throw service_error(sentence(VELMORA_TR("service", "\"%1\" is not a web address: give the service as "
-                                                           "http://HOST:PORT or https://HOST"),
-                                     {printable(given)}));
+    const size_t scheme_end = address.find("://");
+    const std::string scheme = scheme_end == std::string::npos ? "" : lower_ascii(address.substr(0, scheme_end));
+    if (scheme != "http" && scheme != "https")
+        throw refuse(VELMORA_TR("service", "\"%1\" is not a web address: give the service as http://HOST:PORT or "
+                                           "https://HOST"));
+    if (address.find_first_of("?#") != std::string::npos)
+        throw refuse(VELMORA_TR("service", "\"%1\" has a query or a fragment: give the service's base address "
+                                           "alone, as http://HOST:PORT or https://HOST"));
+    const size_t host_start = scheme_end + 3;
+    std::string authority = address.substr(host_start, address.find('/', host_start) - host_start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    // The port follows the last ":" outside an IPv6 address's brackets.
+    const size_t bracket = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    const bool has_port = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    const std::string host = has_port ? authority.substr(0, colon) : authority;
+    if (host.empty() || host == "[]")
+        throw refuse(VELMORA_TR("service", "\"%1\" names no host: give the service as http://HOST:PORT or "
+                                           "https://HOST"));
+    if (has_port) {
+        const std::string port = authority.substr(colon + 1);
+        const bool digits = !port.empty() && port.size() <= 5 &&
+                            std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
+            throw refuse(VELMORA_TR("service", "\"%1\" has no valid port: a port is a number from 1 to 65535"));
+    }
     return address;
 }
 

@@ -174,7 +174,12 @@ run_failures change_format(job_context& context, const std::string& filepath)
     }
     try {
         const std::string answer = context.translate("已翻译", "zh-cn", language_code(context.target_name()));
-        return process_ppt(context, load_path, output_path(job_path, clean_suffix(answer)), context.change_form);
+        std::string copy_path = output_path(job_path, clean_suffix(answer));
+        if (!context.output_folder.empty())
+            copy_path = (std::filesystem::u8path(context.output_folder) /
+                         std::filesystem::u8path(copy_path.substr(file_name_start(copy_path))))
+                            .u8string();
+        return process_ppt(context, load_path, copy_path, context.change_form);
     } catch (...) {
         // The converted copy has a hidden name of our own, of no use to the user: a failed job does not leave it.
         if (context.change_form && load_path != filepath &&
@@ -199,7 +204,7 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
     for (const auto& note : deck.notes)
         write(context, printable(note) + "\n");
     // A copy that cannot be saved fails the job now, not after minutes of requests.
-    pptx::check_can_save(filesave, deck.zip_bytes.size());
+    pptx::check_can_save(filesave, pptx::room_for_copy(deck));
     // The progress needs the total first. Counting parses every slide once, so a slide that cannot be read fails
     // the job before any request; each tree is freed at once, and again after its visit, so the job holds one slide.
     for (const auto& part : deck.slides)
@@ -240,6 +245,8 @@ run_failures process_ppt(job_context& context, const std::string& fileopen, cons
         context.show_info("成功!", "翻译完毕,文件已保存至源文件目录");
     else
         context.show_info("部分未翻译", "翻译完毕,文件已保存至源文件目录\n" + warning);
+    if (context.on_saved)
+        context.on_saved(filesave);
     return failures;
 }
 

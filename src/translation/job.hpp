@@ -55,6 +55,8 @@ struct job_context
     // with the program's text engine; nothing without an engine); without it tables are not laid out.
     std::function<std::optional<double>(const layout::table_layout& table)> table_overrun;
     bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
+    std::string output_folder; // where the copies go under their usual names; empty: beside the input
+    std::function<void(const std::string& copy_path)> on_saved; // told the copy's path once it is saved
 };
 
 // Deletes a file; throws file_error saying why when it cannot.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 
 namespace velmora {
 namespace {
@@ -152,7 +153,8 @@ TEST_F(headless_test, translates_a_deck_and_reports_success)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') +
                               "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n"
-                              "成功!: 翻译完毕,文件已保存至源文件目录\n");
+                              "成功!: 翻译完毕,文件已保存至源文件目录\ncopy written: " +
+                              path("演示 a=b.v2_已翻译-译.pptx") + "\n");
     EXPECT_EQ(run_texts(path("演示 a=b.v2_已翻译-译.pptx")),
               (std::vector<std::string>{"Hello(Hello-译)", "world(world-译)"}));
 }
@@ -171,22 +173,46 @@ TEST_F(headless_test, fits_frames_with_the_text_engine_beside_it_and_without_it_
                   std::string::npos)
             << copy;
 
-    // The same program in a folder without its text engine module: the job completes, says why once.
+    // The same program in a folder without its text engine module: refused before any request, with no copy.
+    fs::remove(path("fit_已翻译-译.pptx"));
     fs::create_directory(path("alone"));
     fs::copy_file(VELMORA_HEADLESS, path("alone/velmora-headless"));
     auto alone = run_program(path("alone/velmora-headless"), {"--service", service.url(), path("fit.pptx")}, folder);
-    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.status, 1) << alone.err;
     EXPECT_NE(alone.err.find("cannot load the text engine"), std::string::npos) << alone.err;
+    EXPECT_NE(alone.err.find("reinstall Velmora"), std::string::npos) << alone.err;
     EXPECT_EQ(alone.err.find('\n'), alone.err.size() - 1) << "one line: " << alone.err;
-    EXPECT_NE(testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"].find("<a:normAutofit/>"),
+    EXPECT_FALSE(fs::exists(path("fit_已翻译-译.pptx")));
+
+    // A warning made fatal by the environment never ends a job halfway.
+    auto fatal = run_headless({"--service", service.url(), path("fit.pptx")}, folder, "C.UTF-8",
+                              "-u XDG_RUNTIME_DIR QT_FATAL_WARNINGS=1 QT_FATAL_CRITICALS=1");
+    EXPECT_EQ(fatal.status, 0) << fatal.err;
+    EXPECT_NE(testing::read_zip(path("fit_已翻译-译.pptx"))["ppt/slides/slide1.xml"].find("<a:normAutofit fontScale="),
               std::string::npos);
+}
+
+// The terminal columns a line takes: a CJK character or a full-width mark counts two.
+size_t columns(const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        count += byte >= 0xE0 ? 2 : 1; // three-byte sequences here are all CJK or full-width
+    }
+    return count;
 }
 
 TEST_F(headless_test, speaks_like_a_command_line_tool)
 {
-    fake_process service;
+    const std::string log = path("requests.log");
+    fake_process service({"--log", log});
     testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+    std::ofstream(path("notes.txt")) << "plain text";
     const std::string talk = path("talk.pptx");
+    const std::string copy = path("talk_已翻译-译.pptx");
     const std::string address = service.url();
     struct case_row
     {
@@ -195,26 +221,54 @@ TEST_F(headless_test, speaks_like_a_command_line_tool)
         std::string expected; // in the output (0, 3) or the errors (1, 2)
     };
     const std::vector<case_row> rows = {
-        {{"--help"}, 0, "  exit status: 0 every copy saved and whole, 1 a job failed, 2 usage, 3 saved with runs"},
-        {{"--version"}, 0, "velmora-headless 0.1.0\n"},
+        {{"--help"}, 0, "Example: velmora-headless --target french talk.pptx\n"},
+        {{"-h"}, 0, "usage: velmora-headless [OPTION]... FILE...\n"},
+        {{"--version"}, 0, "velmora-headless "},
+        {{"-V"}, 0, "velmora-headless "},
         {{"--languages"}, 0, "法语\tfr\n"},
-        {{"--target=法语", "--service=" + address, talk}, 0, "成功!"},
+        {{"--target=法语", "--service=" + address, talk}, 0, "copy written: " + copy + "\n"},
         {{"--service", address + "/", talk}, 0, "成功!"}, // the client adds the path after one slash
         {{"--target", "fr", "--service", address, talk}, 0, "成功!"},
+        {{"--target", "french", "--service", address, talk}, 0, "成功!"}, // the help's own example
+        {{"--target", "French", "--service", address, talk}, 0, "成功!"},
+        {{"--target", "繁體中文", "--service", address, talk}, 0, "成功!"}, // as the Traditional help spells it
         {{"--target", "he", "--source", "zh-cn", "--service", address, "--", talk}, 0, "成功!"},
         {{"--service", address.substr(7), talk},
          2,
          "is not a web address: give the service as http://HOST:PORT or https://HOST"},
-        {{"--target", "French", talk}, 2, "unknown target language \"French\"; did you mean \"法语\"?"},
-        {{"--target", "Hebrew", talk}, 2, "unknown target language \"Hebrew\"; did you mean \"hebrew\"?"},
+        {{"--service", "http://127.0.0.1:99999", talk}, 2, "\"http://127.0.0.1:99999\" has no valid port"},
+        {{"--service", "http://127.0.0.1:0", talk}, 2, "has no valid port"},
+        {{"--service", "http://127.0.0.1:80\r\nX: y", talk}, 2, "holds a blank or a control character"},
+        {{"--service", "http://a b", talk}, 2, "holds a blank or a control character"},
+        {{"--service", "http://127.0.0.1:8/?q=1", talk}, 2, "has a query or a fragment"},
+        {{"--service", "https://:443", talk}, 2, "names no host"},
+        {{"--target", "frnch", talk}, 2, "unknown target language \"frnch\"; did you mean \"法语\"?\n"},
+        {{"--target", "Hebrw", talk}, 2, "did you mean \"hebrew\"?"},
+        {{"--target", "\xff", talk}, 2, "unknown target language \"\\xff\"; velmora-headless --languages"},
         {{"--source", "自动检测 ", talk}, 2, "unknown source language"},
         {{"--target", "自动检测", talk}, 2, "unknown target language"},
         {{"--target", "qqqqqqq", talk}, 2, "; velmora-headless --languages lists the names"},
-        {{"--verbose", talk}, 2, "unknown option --verbose"},
+        {{"-x", talk}, 2, "velmora-headless: unknown option -x\n"},
+        {{"--verbose", talk}, 2, "unknown option --verbose\n"},
+        {{"--tagret", "fr", talk}, 2, "unknown option --tagret; did you mean --target?\n"},
+        {{"--help", "--bogus"}, 2, "unknown option --bogus"},
+        {{"--bogus", "--help"}, 2, "unknown option --bogus"},
+        {{"--languages", "extra"}, 2, "--languages is used alone: extra is one word too many\n"},
+        {{talk, "--version"}, 2, "--version is used alone"},
+        {{"--help", "-V"}, 2, "--help is used alone: -V is one word too many"},
+        {{"--help=all"}, 2, "--help takes no value\n"},
+        {{"-"}, 2, "\"-\": a presentation is read from a file: give its path"},
+        {{"--output-dir", path("no-such-folder"), talk}, 2, "is not a folder"},
         {{}, 2, "no file given"},
         {{"--service"}, 2, "--service needs a value"},
+        {{"--service", address, path("missing.pptx")}, 1, "cannot open \"" + path("missing.pptx") + "\": the file does"},
+        {{"--service", address, path("notes.txt")},
+         1,
+         "\"" + path("notes.txt") + "\" is not a presentation: it is neither a .pptx package nor a PowerPoint"},
     };
     for (const auto& row : rows) {
+        fs::remove(copy);
+        const size_t requests_before = testing::read_file(log).size();
         const auto result = run_headless(row.arguments, folder);
         std::string line;
         for (const auto& argument : row.arguments)
@@ -223,11 +277,67 @@ TEST_F(headless_test, speaks_like_a_command_line_tool)
         EXPECT_NE((row.status == 0 ? result.out : result.err).find(row.expected), std::string::npos)
             << line << "\n"
             << result.out << result.err;
+        if (row.status == 0 && std::find(row.arguments.begin(), row.arguments.end(), talk) != row.arguments.end()) {
+            EXPECT_EQ(run_texts(copy), std::vector<std::string>{"one(one-译)"}) << line;
+        }
+        if (row.status == 1 || row.status == 2) {
+            EXPECT_EQ(testing::read_file(log).size(), requests_before) << line << ": a request for a refused line";
+            EXPECT_FALSE(fs::exists(copy)) << line;
+        }
         if (row.status == 2) {
-            EXPECT_NE(result.err.find("usage:"), std::string::npos) << line;
+            EXPECT_EQ(occurrences(result.err, "\n"), 2u) << line << result.err;
+            EXPECT_NE(result.err.find("\nTry \"velmora-headless --help\" for more information.\n"), std::string::npos)
+                << line << result.err;
         }
     }
-    EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"});
+}
+
+TEST_F(headless_test, the_help_fits_80_columns_in_every_language_it_speaks)
+{
+    for (const char* language : {"C.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "zh_HK.UTF-8"}) {
+        const auto result = run_headless({"--help"}, folder, language);
+        EXPECT_EQ(result.status, 0) << language;
+        EXPECT_GT(occurrences(result.out, "\n"), 10u) << language;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(columns(line), 80u) << language << ": " << line;
+        if (std::string(language) != "C.UTF-8") {
+            EXPECT_EQ(result.out.find("usage:"), std::string::npos) << language << ": the help is translated";
+            EXPECT_TRUE(result.out.find("繁体中文") != std::string::npos ||
+                        result.out.find("繁體中文") != std::string::npos)
+                << language;
+        }
+    }
+}
+
+// A copy goes where --output-dir says; the intermediate copy of a .ppt never stays, even when the output closes.
+TEST_F(headless_test, copies_go_to_the_output_folder_and_a_closed_output_fails_the_status_not_the_job)
+{
+    fake_process service;
+    testing::write_deck(path("talk.pptx"), {slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+    fs::create_directory(path("out"));
+    auto result = run_headless({"--service", service.url(), "--output-dir", path("out"), path("talk.pptx")}, folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(run_texts(path("out/talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"});
+    EXPECT_FALSE(fs::exists(path("talk_已翻译-译.pptx")));
+    EXPECT_NE(result.out.find("成功!: 翻译完毕,文件已保存至源文件目录\ncopy written: " + path("out/talk_已翻译-译.pptx") +
+                              "\n"),
+              std::string::npos)
+        << result.out;
+
+    // A full disk behind standard output, and a pipe whose reader goes: the copy is whole, the status says so.
+    for (const std::string redirect : {">/dev/full", "| head -c1 >/dev/null"}) {
+        fs::remove(path("talk_已翻译-译.pptx"));
+        std::ofstream(path("run.sh")) << "'" << VELMORA_HEADLESS << "' --service " << service.url() << " '"
+                                      << path("talk.pptx") << "' 2>'" << path("err.txt") << "' " << redirect
+                                      << "\necho ${PIPESTATUS[0]} >'" << path("status.txt") << "'\n";
+        EXPECT_EQ(std::system(("bash '" + path("run.sh") + "'").c_str()), 0);
+        EXPECT_EQ(testing::read_file(path("status.txt")), "1\n") << redirect;
+        EXPECT_NE(testing::read_file(path("err.txt")).find("could not be written to standard output"),
+                  std::string::npos)
+            << redirect << testing::read_file(path("err.txt"));
+        EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"}) << redirect;
+    }
 }
 
 TEST_F(headless_test, reports_in_the_users_language)
@@ -240,6 +350,7 @@ TEST_F(headless_test, reports_in_the_users_language)
         std::string environment; // LANGUAGE and the other variables
         std::string failure;     // for notes.pptx
         std::string warning;     // for talk.pptx
+        std::string copy_line;   // the start of the line naming the copy
     };
     const std::string notes = "\"" + path("notes.pptx") + "\"";
     const std::string english_failure = notes + " is not a .pptx presentation: it is not a zip package";
@@ -254,32 +365,35 @@ TEST_F(headless_test, reports_in_the_users_language)
     const std::string hong_kong_warning =
         "警告:1 處文本翻譯失敗,已保留原文 (翻譯服務因異常流量封鎖了此網絡（HTTP 429）：請稍後再試)";
     const std::vector<case_row> rows = {
-        {"C.UTF-8", "", english_failure, english_warning},
-        {"en_GB.UTF-8", "", english_failure, english_warning},
-        {"zh_CN.UTF-8", "", chinese_failure, chinese_warning},
-        {"zh_SG.UTF-8", "", chinese_failure, chinese_warning},
+        {"C.UTF-8", "", english_failure, english_warning, "copy written: "},
+        {"en_GB.UTF-8", "", english_failure, english_warning, "copy written: "},
+        {"zh_CN.UTF-8", "", chinese_failure, chinese_warning, "副本已写入："},
+        {"zh_SG.UTF-8", "", chinese_failure, chinese_warning, "副本已写入："},
         // LANGUAGE is read in order: the first language with a catalogue wins; in the C locale it is ignored.
-        {"fr_FR.UTF-8", "LANGUAGE=fr:zh", chinese_failure, chinese_warning},
-        {"zh_CN.UTF-8", "LANGUAGE=de:en:zh", english_failure, english_warning},
-        {"C.UTF-8", "LANGUAGE=zh_CN", english_failure, english_warning},
-        {"fr_FR.UTF-8", "LC_ALL=C LANGUAGE=zh_CN", english_failure, english_warning},
-        {"zha_CN.UTF-8", "", english_failure, english_warning}, // Zhuang, not Chinese
+        {"fr_FR.UTF-8", "LANGUAGE=fr:zh", chinese_failure, chinese_warning, "副本已写入："},
+        {"zh_CN.UTF-8", "LANGUAGE=de:en:zh", english_failure, english_warning, "copy written: "},
+        {"C.UTF-8", "LANGUAGE=zh_CN", english_failure, english_warning, "copy written: "},
+        {"fr_FR.UTF-8", "LC_ALL=C LANGUAGE=zh_CN", english_failure, english_warning, "copy written: "},
+        {"zha_CN.UTF-8", "", english_failure, english_warning, "copy written: "}, // Zhuang, not Chinese
         // Traditional Chinese: Taiwan's forms and phrases, Hong Kong's.
-        {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning},
-        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning},
-        {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning},
-        {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning},
+        {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning, "副本已寫入："},
+        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning, "副本已寫入："},
+        {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning, "副本已寫入："},
+        {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning, "副本已寫入："},
     };
     for (const auto& row : rows) {
-        // Each file's name, then one run of talk.pptx; the block page after.
-        fake_process service({"--fail-after", "3"});
+        // talk.pptx's name and one run (notes.pptx is refused before any request); the block page after.
+        fake_process service({"--fail-after", "2"});
         fs::remove(path("talk_已翻译-译.pptx"));
         const auto result = run_headless({"--service", service.url(), path("notes.pptx"), path("talk.pptx")}, folder,
                                          row.language, row.environment);
         EXPECT_EQ(result.err, "velmora-headless: " + path("notes.pptx") + ": " + row.failure + "\n")
             << row.language << " " << row.environment;
-        EXPECT_EQ(result.out, "翻译进度:" + std::string(19, ' ') + "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" +
-                                  row.warning + "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n")
+        const std::string job_lines = "翻译进度:" + std::string(19, ' ') +
+                                      "\r翻译进度:100.0%\r翻译进度:100.0%\n翻译完成\n" + row.warning +
+                                      "\n部分未翻译: 翻译完毕,文件已保存至源文件目录\n";
+        EXPECT_EQ(result.out.substr(0, job_lines.size()), job_lines) << row.language << " " << row.environment;
+        EXPECT_EQ(result.out.substr(job_lines.size()), row.copy_line + path("talk_已翻译-译.pptx") + "\n")
             << row.language << " " << row.environment;
     }
 }
@@ -366,6 +480,14 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
         EXPECT_LT(took, row.bound) << row.mode;
         EXPECT_EQ(occurrences(result.out, "requests to the translation service pause"), row.pauses)
             << row.mode << result.out;
+        if (row.mode == "silent") {
+            EXPECT_GE(occurrences(result.out, "the translation service has not answered for 10 s; still waiting\n"),
+                      1u)
+                << result.out;
+            EXPECT_LT(result.out.find("still waiting"), result.out.find("the remaining texts keep")) << result.out;
+        } else {
+            EXPECT_EQ(result.out.find("still waiting"), std::string::npos) << result.out;
+        }
         EXPECT_EQ(occurrences(result.out, "the remaining texts keep their original without a request"), 1u)
             << row.mode << result.out;
         EXPECT_NE(result.out.find("warning: 196 text(s) could not be translated and keep their original text (could "

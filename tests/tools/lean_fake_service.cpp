@@ -138,6 +138,14 @@ void serve(int client, long& served, const fake_settings& settings)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: lean_fake_service [--port N] [--fail-after N [--fail-count M]]\n"
+                    "                         [--fail-mode block|refuse|silent] [--log FILE] [--delay MS]\n"
+                    "                         [--answer-bytes N] [--answer-chinese 1]\n"
+                    "Serves the translation endpoint on 127.0.0.1: every text comes back with \"-\u8bd1\" behind it.\n"
+                    "Prints its port first; try it with velmora-headless --service http://127.0.0.1:PORT.\n");
+        return 0;
+    }
     int port = 0;
     fake_settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
