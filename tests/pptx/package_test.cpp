@@ -5,6 +5,7 @@
 #include "temp_folder_test.hpp"
 #include "temporary_file.hpp"
 #include "xml_memory.hpp"
+#include "xml_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -514,6 +515,40 @@ TEST_F(package_test, part_names_compare_without_ascii_case_and_keep_other_bytes)
                          R"(officedocument.presentationml.presentation.main+xml")"),
               std::string::npos)
         << types;
+}
+
+TEST_F(package_test, relationship_targets_are_percent_decoded_uris)
+{
+    // "slide%201.xml" names the entry "slide 1.xml"; an escaped slash stays inside its segment's name.
+    auto parts = velmora::testing::deck_parts({slide_xml(text_box("<a:p>" + run_xml("one") + "</a:p>"))});
+    for (auto& [name, content] : parts) {
+        if (name == "ppt/slides/slide1.xml")
+            name = "ppt/slides/slide 1.xml";
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"Target=\"slides/slide1.xml\"", "Target=\"slides/slide%201.xml\""},
+                 {"/ppt/slides/slide1.xml", "/ppt/slides/slide 1.xml"}})
+            if (const size_t at = content.find(from); at != std::string::npos)
+                content.replace(at, from.size(), to);
+    }
+    velmora::testing::write_zip(path("spaced.pptx"), parts);
+    const presentation deck = load_presentation(path("spaced.pptx"));
+    ASSERT_EQ(deck.slides.size(), 1u);
+    EXPECT_EQ(deck.slides[0]->name, "ppt/slides/slide 1.xml");
+    EXPECT_EQ(velmora::testing::run_texts(deck), std::vector<std::string>{"one"});
+    EXPECT_EQ(resolve_target("ppt/slides/slide1.xml", "../media/a%2Fb%zz%4.png"), "ppt/media/a/b%zz%4.png");
+}
+
+// The room asked of the folder allows for the copy's growth: a text-only deck's copy is about 1.4 times its file.
+TEST_F(package_test, the_room_for_a_copy_allows_for_its_text_to_grow)
+{
+    std::string paragraphs;
+    for (int i = 0; i < 2000; ++i)
+        paragraphs += "<a:p>" + run_xml("text of paragraph " + std::to_string(i * 7919 % 10007)) + "</a:p>";
+    velmora::testing::write_deck(path("text.pptx"), {slide_xml(text_box(paragraphs)), slide_xml(text_box(paragraphs))});
+    const presentation deck = open_presentation(path("text.pptx"));
+    const auto size = static_cast<double>(fs::file_size(path("text.pptx")));
+    EXPECT_GE(static_cast<double>(room_for_copy(deck)), 1.5 * size);
+    EXPECT_LE(static_cast<double>(room_for_copy(deck)), 2.0 * size);
 }
 
 TEST_F(package_test, refuses_two_entries_of_one_name)
