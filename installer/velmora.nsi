@@ -51,23 +51,32 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 Orvantis Brenwic
 ; Simplified Chinese on Chinese systems; English, the first language, elsewhere.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "TradChinese"
 
 LangString program_section ${LANG_ENGLISH} "Velmora"
 LangString program_section ${LANG_SIMPCHINESE} "Velmora 程序"
+LangString program_section ${LANG_TRADCHINESE} "Velmora 程式"
 LangString desktop_section ${LANG_ENGLISH} "Desktop shortcut"
 LangString desktop_section ${LANG_SIMPCHINESE} "桌面快捷方式"
+LangString desktop_section ${LANG_TRADCHINESE} "桌面快捷方式"
 LangString program_description ${LANG_ENGLISH} "velmora.exe, the window program, and velmora-headless.exe for scripts, with what they need, a Start-menu shortcut and the uninstaller."
 LangString program_description ${LANG_SIMPCHINESE} "窗口程序 velmora.exe 和用于脚本的 velmora-headless.exe，以及它们所需的文件、开始菜单快捷方式和卸载程序。"
+LangString program_description ${LANG_TRADCHINESE} "視窗程式 velmora.exe 和用於指令碼的 velmora-headless.exe，以及它們所需的檔案、開始選單快捷方式和解除安裝程式。"
 LangString desktop_description ${LANG_ENGLISH} "A shortcut to velmora.exe on the desktop."
 LangString desktop_description ${LANG_SIMPCHINESE} "在桌面上放置 velmora.exe 的快捷方式。"
+LangString desktop_description ${LANG_TRADCHINESE} "在桌面上放置 velmora.exe 的快捷方式。"
 LangString running_message ${LANG_ENGLISH} "Velmora is running. Close velmora.exe and velmora-headless.exe, then try again."
 LangString running_message ${LANG_SIMPCHINESE} "Velmora 正在运行。请关闭 velmora.exe 和 velmora-headless.exe 后重试。"
+LangString running_message ${LANG_TRADCHINESE} "Velmora 正在執行。請關閉 velmora.exe 和 velmora-headless.exe 後重試。"
 LangString abort_question ${LANG_ENGLISH} "Are you sure you want to quit Velmora setup?"
 LangString abort_question ${LANG_SIMPCHINESE} "确实要退出 Velmora 安装程序吗？"
+LangString abort_question ${LANG_TRADCHINESE} "確實要退出 Velmora 安裝程式嗎？"
 LangString old_windows_message ${LANG_ENGLISH} "Velmora needs Windows 10 or later."
 LangString old_windows_message ${LANG_SIMPCHINESE} "Velmora 需要 Windows 10 或更高版本。"
+LangString old_windows_message ${LANG_TRADCHINESE} "Velmora 需要 Windows 10 或更高版本。"
 LangString other_install_message ${LANG_ENGLISH} "Velmora is also installed in $R0, and its uninstaller did not finish. Uninstall it under Settings > Apps, then run this setup again."
 LangString other_install_message ${LANG_SIMPCHINESE} "Velmora 已安装在 $R0，但其卸载程序未能完成。请先在“设置 > 应用”中卸载它，然后重新运行本安装程序。"
+LangString other_install_message ${LANG_TRADCHINESE} "Velmora 已安裝在 $R0，但其解除安裝程式未能完成。請先在“設定 > 應用”中解除安裝它，然後重新執行本安裝程式。"
 
 ; Every box is topmost: a running always-on-top Velmora window never covers it. MessageBoxW is called with
 ; MB_TOPMOST and MB_SYSTEMMODAL (0x41000), which NSIS's MessageBox cannot ask for: Windows keeps a box above with
@@ -196,7 +205,18 @@ SectionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${desktop} $(desktop_description)
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; Hong Kong and Macau read Traditional Chinese: NSIS would match them to the first Chinese language, Simplified.
+!macro TRADITIONAL_WHERE_READ
+    System::Call 'kernel32::GetUserDefaultUILanguage() i .r0'
+    ${If} $0 = 3076
+    ${OrIf} $0 = 5124
+    ${OrIf} $0 = 1028
+        StrCpy $LANGUAGE ${LANG_TRADCHINESE}
+    ${EndIf}
+!macroend
+
 Function .onInit
+    !insertmacro TRADITIONAL_WHERE_READ
     ${IfNot} ${AtLeastWin10}
         !insertmacro TOPMOST_STOP "$(old_windows_message)"
         SetErrorLevel 4
@@ -210,6 +230,7 @@ Function .onInit
 FunctionEnd
 
 Function un.onInit
+    !insertmacro TRADITIONAL_WHERE_READ
     Call un.refuse_while_running
 FunctionEnd
 

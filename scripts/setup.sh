@@ -21,11 +21,17 @@ packages=(
     fonts-dejavu-core
 )
 
+# The Debian package reads its dependencies off the programs' libraries (dpkg-shlibdeps); the tests check its desktop
+# entry too.
+if [ "${1:-}" = "--for-packaging" ] || [ "${1:-}" = "--with-tests" ]; then
+    packages+=(dpkg-dev file desktop-file-utils)
+fi
+
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
     # xz-utils unpacks the prebuilt Windows libraries; poppler-utils renders the README's pictures.
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
+    packages+=(clang-format g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
                nsis icoutils netpbm xdotool xz-utils poppler-utils)
 fi
 

@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/utf8-locale.sh
+source scripts/build-folder.sh
 bash scripts/setup.sh --with-tests
 sanitize="${VELMORA_SANITIZE:-OFF}"
-build="build/test"
-[ "$sanitize" = "ON" ] && build="build/sanitize"
+build=$(build_folder test)
+[ "$sanitize" = "ON" ] && build=$(build_folder sanitize)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DVELMORA_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build"

@@ -13,6 +13,18 @@ open(my $simplified_file, '<:raw', $simplified_path) or die "$simplified_path: $
 open(my $converted_file, '<:raw', $converted_path) or die "$converted_path: $!\n";
 my $simplified = <$simplified_file>;
 my $converted = <$converted_file>;
+# Words OpenCC leaves in their mainland form that Taiwan says otherwise.
+if ($language eq 'zh_TW') {
+    my %taiwan = ("\x{5E7B}\x{71C8}\x{7247}" => "\x{6295}\x{5F71}\x{7247}",    # slide
+                  "\x{8A2A}\x{554F}" => "\x{5B58}\x{53D6}");                 # access (a file)
+    utf8::decode($converted);
+    $converted =~ s{(<translation>.*?</translation>)}{
+        my $translation = $1;
+        $translation =~ s/$_/$taiwan{$_}/g for keys %taiwan;
+        $translation
+    }gse;
+    utf8::encode($converted);
+}
 my @ids = $simplified =~ m{(<name>.*?</name>|<source>.*?</source>)}gs;
 my $at = 0;
 $converted =~ s{(<name>.*?</name>|<source>.*?</source>)}{$ids[$at++] // die "more messages than the source\n"}gse;

@@ -155,6 +155,16 @@ Example: velmora-headless --target french talk.pptx
         <source>cannot load the text engine (%1), which fits the text to its shapes: reinstall Velmora, or keep %2 beside the program</source>
         <translation>无法加载按形状缩放文字的文字排版引擎（%1）：请重新安装 Velmora，或把 %2 放在程序旁边</translation>
     </message>
+    <message>
+        <source>usage: velmora [-h | --help | -V | --version]
+Opens the window that makes a bilingual copy of a presentation;
+the console shows its progress. For scripts: velmora-headless --help
+</source>
+        <translation>用法：velmora [-h | --help | -V | --version]
+打开为演示文稿制作双语副本的窗口；
+控制台显示进度。用于脚本：velmora-headless --help
+</translation>
+    </message>
 </context>
 <context>
     <name>common</name>

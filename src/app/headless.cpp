@@ -29,22 +29,22 @@ constexpr int usage_status = 2;
 
 std::string usage()
 {
-    return velmora::sentence(
-        VELMORA_TR("app", "usage: velmora-headless [OPTION]... FILE...\n"
-                          "Makes a bilingual copy of each presentation given (.pptx, .ppt).\n"
-                          "  --source NAME      the language of the text (default %1: detected)\n"
-                          "  --target NAME      the language of the translations (default %2)\n"
-                          "  --service URL      the service, http://HOST:PORT or https://HOST\n"
-                          "  --output-dir DIR   puts the copies in DIR, not beside each input\n"
-                          "  --languages        lists every NAME with its code\n"
-                          "  -h, --help         shows this help\n"
-                          "  -V, --version      shows the version\n"
-                          "NAME is a name that --languages lists (\"法语\", \"繁体中文\"), its English\n"
-                          "name (\"french\") or its code (\"fr\", \"zh-tw\").\n"
-                          "Exit status: 0 every copy saved whole, 1 a job failed, 2 a usage error,\n"
-                          "3 copies saved with texts left untranslated.\n"
-                          "Example: velmora-headless --target french talk.pptx\n"),
-        {"自动检测", "简体中文"});
+    return velmora::sentence(VELMORA_TR("app",
+                                        "usage: velmora-headless [OPTION]... FILE...\n"
+                                        "Makes a bilingual copy of each presentation given (.pptx, .ppt).\n"
+                                        "  --source NAME      the language of the text (default %1: detected)\n"
+                                        "  --target NAME      the language of the translations (default %2)\n"
+                                        "  --service URL      the service, http://HOST:PORT or https://HOST\n"
+                                        "  --output-dir DIR   puts the copies in DIR, not beside each input\n"
+                                        "  --languages        lists every NAME with its code\n"
+                                        "  -h, --help         shows this help\n"
+                                        "  -V, --version      shows the version\n"
+                                        "NAME is a name that --languages lists (\"法语\", \"繁体中文\"), its English\n"
+                                        "name (\"french\") or its code (\"fr\", \"zh-tw\").\n"
+                                        "Exit status: 0 every copy saved whole, 1 a job failed, 2 a usage error,\n"
+                                        "3 copies saved with texts left untranslated.\n"
+                                        "Example: velmora-headless --target french talk.pptx\n"),
+                             {"自动检测", "简体中文"});
 }
 
 // One line saying what is wrong, one pointing to the help.
@@ -79,21 +79,23 @@ size_t distance(const std::string& a, const std::string& b)
 // spellings, which the help shows to Taiwan and Hong Kong.
 const std::multimap<std::string, std::string>& other_names()
 {
-    // untranslated: names
+    // clang-format off
     static const std::multimap<std::string, std::string> names = {
-        {"auto", "auto"},          {"auto", "自動檢測"},
-        {"zh-cn", "chinese"},      {"zh-cn", "simplified chinese"}, // untranslated: names
-        {"zh-cn", "簡體中文"},     {"zh-tw", "traditional chinese"}, // untranslated: names
-        {"zh-tw", "繁體中文"},     {"en", "english"},
-        {"en", "英語"},            {"ru", "russian"},
-        {"ru", "俄語"},            {"de", "german"},
-        {"de", "德語"},            {"fr", "french"},
-        {"fr", "法語"},            {"ja", "japanese"},
-        {"ja", "日語"},            {"ar", "arabic"},
-        {"ar", "阿拉伯語"},        {"es", "spanish"},
-        {"es", "西班牙語"},        {"it", "italian"},
-        {"it", "意大利語"},        {"it", "義大利語"},
+        {"auto", "auto"}, {"auto", "自動檢測"},
+        {"zh-cn", "chinese"}, {"zh-cn", "簡體中文"},
+        {"zh-cn", "simplified chinese"}, // untranslated: a name
+        {"zh-tw", "traditional chinese"}, // untranslated: a name
+        {"zh-tw", "繁體中文"},
+        {"en", "english"}, {"en", "英語"},
+        {"ru", "russian"}, {"ru", "俄語"},
+        {"de", "german"}, {"de", "德語"},
+        {"fr", "french"}, {"fr", "法語"},
+        {"ja", "japanese"}, {"ja", "日語"},
+        {"ar", "arabic"}, {"ar", "阿拉伯語"},
+        {"es", "spanish"}, {"es", "西班牙語"},
+        {"it", "italian"}, {"it", "意大利語"}, {"it", "義大利語"},
     };
+    // clang-format on
     return names;
 }
 

@@ -6,12 +6,15 @@
 #include "sentence.hpp"
 #include "text_engine.hpp"
 #include "translation_client.hpp"
+#include "window_hold.hpp"
 #include "wiring.hpp"
 
 #include <QApplication>
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,15 +28,37 @@ velmora::web_client_options service_options()
     return options;
 }
 
+// --help and --version answer on the console without a window. Gives the exit status, or nothing when the window
+// is to open.
+std::optional<int> answer_arguments(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return std::nullopt;
+    if (args.size() == 2 && (args[1] == "-h" || args[1] == "--help")) {
+        std::cout << velmora::sentence(VELMORA_TR("app", "usage: velmora [-h | --help | -V | --version]\n"
+                                                         "Opens the window that makes a bilingual copy of a "
+                                                         "presentation;\nthe console shows its progress. For scripts: "
+                                                         "velmora-headless --help\n"));
+    } else if (args.size() == 2 && (args[1] == "-V" || args[1] == "--version")) {
+        std::cout << "velmora " << VELMORA_VERSION << "\n";
+    } else {
+        return std::nullopt; // the window reads no other argument
+    }
+    std::cout.flush();
+    return std::cout.good() ? 0 : 1;
+}
+
 } // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     velmora::use_utf8_console();
-    velmora::mark_running();
     // The window program speaks Chinese, in its reports as in its labels: Traditional where the user reads it.
     const std::string language = velmora::system_message_language();
     velmora::use_message_language(language == "zh_TW" || language == "zh_HK" ? language : "zh_CN");
+    if (const std::optional<int> status = answer_arguments(velmora::utf8_arguments(argc, argv)))
+        return *status;
+    velmora::mark_running();
     velmora::quiet_qt_messages("velmora");
     if (!velmora::has_display()) {
         std::cerr << "velmora: "
@@ -70,6 +95,9 @@ int main(int, char** argv)
         state.boxes = velmora::qt_dialogs(main_screen.get());
         state.job.show_info = state.boxes.information;
         main_screen->show();
+        // The window holds its size whatever asks, and a long job never looks hung to Windows.
+        velmora::hold_window_size(*main_screen);
+        velmora::keep_windows_from_ghosting();
         return application.exec();
     } catch (const std::exception& error) {
         std::cerr << "velmora: " << velmora::sentence(VELMORA_TR("app", "cannot start: %1"), {error.what()}) << "\n";

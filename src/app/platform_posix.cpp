@@ -1,5 +1,5 @@
-#include "platform.hpp"
 #include "language_choice.hpp"
+#include "platform.hpp"
 #include "sentence.hpp"
 
 #include <pwd.h>

@@ -28,8 +28,8 @@ inline void report_service_state(web_client_options& options)
 {
     const auto say = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
     const auto seconds = [](std::chrono::milliseconds span) {
-        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500))
-                                  .count());
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500)).count());
     };
     options.on_pause = [say, seconds](std::chrono::milliseconds pause, const std::string& failure) {
         say(sentence(VELMORA_TR("app", "requests to the translation service pause: two texts in a row failed (%1); "

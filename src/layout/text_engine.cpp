@@ -312,14 +312,13 @@ private:
             if (name.contains(QLatin1String(pictures)))
                 return family;
         }
-        static const QStringList kept = {
-            QStringLiteral("Carlito"),         QStringLiteral("Caladea"),
-            QStringLiteral("Liberation Sans"), // untranslated: a name
-            QStringLiteral("Liberation Serif"), // untranslated: a name
-            QStringLiteral("Liberation Mono"), // untranslated: a name
-            QStringLiteral("Noto Sans CJK"),   // untranslated: a name
-            QStringLiteral("Noto Serif CJK"),  // untranslated: a name
-            QStringLiteral("WenQuanYi")};
+        static const QStringList kept = {QStringLiteral("Carlito"),          QStringLiteral("Caladea"),
+                                         QStringLiteral("Liberation Sans"),  // untranslated: a name
+                                         QStringLiteral("Liberation Serif"), // untranslated: a name
+                                         QStringLiteral("Liberation Mono"),  // untranslated: a name
+                                         QStringLiteral("Noto Sans CJK"),    // untranslated: a name
+                                         QStringLiteral("Noto Serif CJK"),   // untranslated: a name
+                                         QStringLiteral("WenQuanYi")};
         if (resolved.compare(family, Qt::CaseInsensitive) == 0)
             return family;
         for (const QString& twin : kept) {

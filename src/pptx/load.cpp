@@ -1,6 +1,6 @@
+#include "error_text.hpp"
 #include "part_reader.hpp"
 #include "presentation.hpp"
-#include "error_text.hpp"
 #include "sentence.hpp"
 #include "xml_memory.hpp"
 #include "xml_names.hpp"

@@ -282,8 +282,8 @@ int curl_session::perform(void* easy)
         if (curl_multi_perform(multi, &running) != CURLM_OK)
             break;
         if (!told_slow) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             if (waited >= slow_after_) {
                 told_slow = true;
                 on_slow_(waited);
@@ -355,8 +355,8 @@ http_response curl_session::request(const std::string& url, const std::string& f
                                                                           "speaks https, or give it as http://"));
             if (response.failure == transport_failure::unreachable) {
                 if (const std::string proxy = proxy_to_name(url, proxy_); !proxy.empty())
-                    response.transport_error = sentence(VELMORA_TR("service", "%1, through the proxy %2"),
-                                                        {response.transport_error, proxy});
+                    response.transport_error =
+                        sentence(VELMORA_TR("service", "%1, through the proxy %2"), {response.transport_error, proxy});
             }
         }
         return response;

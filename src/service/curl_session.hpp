@@ -83,7 +83,7 @@ private:
     std::unique_ptr<void, multi_deleter> multi_;     // the kept connection; after share_: it goes first
     std::unique_ptr<void, handle_deleter> template_; // the options every request starts from
     bool answered_before_ = false;                   // a connection kept from an earlier answer may be reused
-    std::string proxy_; // as given: "" when libcurl chooses from the environment
+    std::string proxy_;                              // as given: "" when libcurl chooses from the environment
     std::chrono::milliseconds slow_after_{0};
     std::function<void(std::chrono::milliseconds)> on_slow_;
 };

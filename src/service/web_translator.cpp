@@ -469,7 +469,8 @@ std::string service_address(const std::string& given)
     const auto refuse = [&given](const char* context, const char* source) {
         return service_error(sentence(context, source, {printable(given, false)}));
     };
-    if (std::any_of(given.begin(), given.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
+    if (std::any_of(given.begin(), given.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
         throw refuse(VELMORA_TR("service", "\"%1\" holds a blank or a control character: give the service as "
                                            "http://HOST:PORT or https://HOST"));
     std::string address = given;

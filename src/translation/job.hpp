@@ -54,7 +54,7 @@ struct job_context
     // How far a table reaches below its slide's bottom edge once PowerPoint grows its rows (layout::table_overrun
     // with the program's text engine; nothing without an engine); without it tables are not laid out.
     std::function<std::optional<double>(const layout::table_layout& table)> table_overrun;
-    bool change_form = false; // set by every job start: the pass works on a converted copy it then deletes
+    bool change_form = false;  // set by every job start: the pass works on a converted copy it then deletes
     std::string output_folder; // where the copies go under their usual names; empty: beside the input
     std::function<void(const std::string& copy_path)> on_saved; // told the copy's path once it is saved
 };

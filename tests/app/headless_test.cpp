@@ -261,7 +261,9 @@ TEST_F(headless_test, speaks_like_a_command_line_tool)
         {{"--output-dir", path("no-such-folder"), talk}, 2, "is not a folder"},
         {{}, 2, "no file given"},
         {{"--service"}, 2, "--service needs a value"},
-        {{"--service", address, path("missing.pptx")}, 1, "cannot open \"" + path("missing.pptx") + "\": the file does"},
+        {{"--service", address, path("missing.pptx")},
+         1,
+         "cannot open \"" + path("missing.pptx") + "\": the file does"},
         {{"--service", address, path("notes.txt")},
          1,
          "\"" + path("notes.txt") + "\" is not a presentation: it is neither a .pptx package nor a PowerPoint"},
@@ -320,8 +322,8 @@ TEST_F(headless_test, copies_go_to_the_output_folder_and_a_closed_output_fails_t
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(run_texts(path("out/talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"});
     EXPECT_FALSE(fs::exists(path("talk_已翻译-译.pptx")));
-    EXPECT_NE(result.out.find("成功!: 翻译完毕,文件已保存至源文件目录\ncopy written: " + path("out/talk_已翻译-译.pptx") +
-                              "\n"),
+    EXPECT_NE(result.out.find(
+                  "成功!: 翻译完毕,文件已保存至源文件目录\ncopy written: " + path("out/talk_已翻译-译.pptx") + "\n"),
               std::string::npos)
         << result.out;
 
@@ -377,7 +379,8 @@ TEST_F(headless_test, reports_in_the_users_language)
         {"zha_CN.UTF-8", "", english_failure, english_warning, "copy written: "}, // Zhuang, not Chinese
         // Traditional Chinese: Taiwan's forms and phrases, Hong Kong's.
         {"zh_TW.UTF-8", "", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning, "副本已寫入："},
-        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning, "副本已寫入："},
+        {"en_US.UTF-8", "LANGUAGE=zh_Hant_TW", notes + " 不是 .pptx 簡報：它不是 zip 包", taiwan_warning,
+         "副本已寫入："},
         {"zh_HK.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning, "副本已寫入："},
         {"zh_MO.UTF-8", "", notes + " 不是 .pptx 演示文稿：它不是 zip 包", hong_kong_warning, "副本已寫入："},
     };
@@ -481,8 +484,7 @@ TEST_F(headless_test, a_service_that_goes_away_for_good_ends_the_job_in_minutes_
         EXPECT_EQ(occurrences(result.out, "requests to the translation service pause"), row.pauses)
             << row.mode << result.out;
         if (row.mode == "silent") {
-            EXPECT_GE(occurrences(result.out, "the translation service has not answered for 10 s; still waiting\n"),
-                      1u)
+            EXPECT_GE(occurrences(result.out, "the translation service has not answered for 10 s; still waiting\n"), 1u)
                 << result.out;
             EXPECT_LT(result.out.find("still waiting"), result.out.find("the remaining texts keep")) << result.out;
         } else {
