@@ -186,13 +186,13 @@ std::string failure_text(CURLcode code, bool request_sent, bool received_anythin
 // waits for a request that never comes.
 bool tls_handshake_stalled(CURL* curl)
 {
-    char* scheme = nullptr;
-    curl_off_t connected = 0;
+    char* url = nullptr;
+    long port = 0;
     curl_off_t secured = 0;
-    curl_easy_getinfo(curl, CURLINFO_SCHEME, &scheme);
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url);
+    curl_easy_getinfo(curl, CURLINFO_PRIMARY_PORT, &port); // known once the connection is made
     curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
-    return scheme && lower_ascii(scheme) == "https" && connected > 0 && secured == 0;
+    return url && lower_ascii(std::string(url).substr(0, 8)) == "https://" && port > 0 && secured == 0;
 }
 
 std::string header_value(CURL* curl, const char* name)

@@ -264,6 +264,10 @@ TEST_F(headless_test, speaks_like_a_command_line_tool)
         {{"--service", address, path("missing.pptx")},
          1,
          "cannot open \"" + path("missing.pptx") + "\": the file does"},
+        // A plain-HTTP service given as https:// (5 s: the connection's time-out).
+        {{"--service", "https" + address.substr(4), talk},
+         1,
+         "the secure connection (TLS handshake) got no answer in time"},
         {{"--service", address, path("notes.txt")},
          1,
          "\"" + path("notes.txt") + "\" is not a presentation: it is neither a .pptx package nor a PowerPoint"},

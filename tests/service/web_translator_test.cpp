@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -368,10 +370,42 @@ TEST(web_translator, retries_passing_overload_and_fails_at_once_on_refusals)
         echo(request, response);
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(make_web_translator(quick(flaky))("hi", "en", "fr"), "<hi>");
+    web_client_options told = quick(flaky);
+    std::vector<std::chrono::milliseconds> waits;
+    told.on_retry_wait = [&waits](std::chrono::milliseconds wait) { waits.push_back(wait); };
+    EXPECT_EQ(make_web_translator(told)("hi", "en", "fr"), "<hi>");
     EXPECT_EQ(calls, 3);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "Retry-After is capped";
+    // Each wait the service asked for is told, at the length the client keeps to.
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{50ms, 50ms}));
 }
+
+#ifndef _WIN32 // the environment is set with POSIX calls
+TEST(web_translator, a_service_out_of_reach_through_a_proxy_names_the_proxy_without_its_password)
+{
+    const auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::make_pair(std::string(name), value ? std::optional<std::string>(value) : std::nullopt);
+    };
+    const auto saved = {keep("http_proxy"), keep("no_proxy"), keep("NO_PROXY"), keep("all_proxy"), keep("ALL_PROXY")};
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    setenv("http_proxy", "http://user:secret@127.0.0.1:9", 1);
+    web_client_options options;
+    options.base_url = "http://127.0.0.1:8";
+    options.connect_timeout = 1000ms;
+    options.retry_pauses = {};
+    const std::string message = failure_of(make_web_translator(options));
+    EXPECT_NE(message.find("through the proxy http://127.0.0.1:9"), std::string::npos) << message;
+    EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
+#endif
 
 TEST(web_translator, an_endless_or_oversized_answer_fails_that_request_alone)
 {
