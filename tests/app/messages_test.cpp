@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace velmora {
@@ -37,13 +36,16 @@ std::vector<message_id> simplified_messages()
     whole << in.rdbuf();
     const std::string text = whole.str();
     std::vector<message_id> found;
-    const std::regex id("<name>([^<]*)</name>|<source>([^<]*)</source>");
     std::string context;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), id); match != std::sregex_iterator(); ++match) {
-        if ((*match)[1].matched)
-            context = (*match)[1];
-        else
-            found.push_back({context, unescaped((*match)[2])});
+    const auto element = [&text](const std::string& tag, size_t at) {
+        const size_t start = at + tag.size() + 2;
+        return text.substr(start, text.find("</" + tag + ">", start) - start);
+    };
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (text.compare(at, 6, "<name>") == 0)
+            context = element("name", at);
+        else if (text.compare(at, 8, "<source>") == 0)
+            found.push_back({context, unescaped(element("source", at))});
     }
     return found;
 }
