@@ -12,7 +12,6 @@
 #include "wiring.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -354,21 +353,7 @@ int main(int argc, char** argv)
         job.fit = text_engine.fitter();
         job.table_overrun = text_engine.table_overrun();
         job.output_folder = line.output_dir;
-        const auto say = [](const std::string& text) { std::cout << text << "\n" << std::flush; };
-        const auto seconds = [](std::chrono::milliseconds span) {
-            return std::to_string(
-                std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500)).count());
-        };
-        options.on_slow = [say, seconds](std::chrono::milliseconds waited) {
-            say(velmora::sentence(VELMORA_TR("app", "the translation service has not answered for %1 s; still "
-                                                    "waiting"),
-                                  {seconds(waited)}));
-        };
-        options.on_retry_wait = [say, seconds](std::chrono::milliseconds wait) {
-            say(velmora::sentence(VELMORA_TR("app", "the translation service asks to wait: the next request goes in "
-                                                    "%1 s"),
-                                  {seconds(wait)}));
-        };
+        velmora::report_service_waits(options);
         velmora::use_web_client(job, options);
         job.source_name = [&source_name] { return source_name; };
         job.target_name = [&target_name] { return target_name; };
@@ -376,8 +361,9 @@ int main(int argc, char** argv)
         job.show_info = [](const std::string& title, const std::string& message) {
             std::cout << title << ": " << message.substr(0, message.find('\n')) << "\n" << std::flush;
         };
-        job.on_saved = [say](const std::string& copy) {
-            say(velmora::sentence(VELMORA_TR("app", "copy written: %1"), {velmora::printable(copy, false)}));
+        job.on_saved = [](const std::string& copy) {
+            velmora::say_on_console(
+                velmora::sentence(VELMORA_TR("app", "copy written: %1"), {velmora::printable(copy, false)}));
         };
         for (const auto& file : line.files) {
             try {

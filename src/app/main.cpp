@@ -32,18 +32,17 @@ velmora::web_client_options service_options()
 // is to open.
 std::optional<int> answer_arguments(const std::vector<std::string>& args)
 {
-    if (args.size() < 2)
-        return std::nullopt;
-    if (args.size() == 2 && (args[1] == "-h" || args[1] == "--help")) {
+    const bool help = args.size() == 2 && (args[1] == "-h" || args[1] == "--help");
+    const bool version = args.size() == 2 && (args[1] == "-V" || args[1] == "--version");
+    if (!help && !version)
+        return std::nullopt; // the window reads no other argument
+    if (help)
         std::cout << velmora::sentence(VELMORA_TR("app", "usage: velmora [-h | --help | -V | --version]\n"
                                                          "Opens the window that makes a bilingual copy of a "
                                                          "presentation;\nthe console shows its progress. For scripts: "
                                                          "velmora-headless --help\n"));
-    } else if (args.size() == 2 && (args[1] == "-V" || args[1] == "--version")) {
+    else
         std::cout << "velmora " << VELMORA_VERSION << "\n";
-    } else {
-        return std::nullopt; // the window reads no other argument
-    }
     std::cout.flush();
     return std::cout.good() ? 0 : 1;
 }

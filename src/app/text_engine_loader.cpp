@@ -44,7 +44,9 @@ struct text_engine_loader::state
     }
 
 #ifdef VELMORA_TEXT_ENGINE_MODULE
+    // The module's entry points, found by load.
     bool (*start_engine)(layout::text_measurer*) = nullptr;
+    void (*stop_engine)() = nullptr;
 
     // Loads the module that sits beside the program; it stays loaded for the process's life, as Qt expects.
     void load()
@@ -77,8 +79,6 @@ struct text_engine_loader::state
         start_engine = found_start;
         stop_engine = found_stop;
     }
-
-    void (*stop_engine)() = nullptr;
 
     void start()
     {

@@ -22,15 +22,25 @@ inline void use_system_services(job_context& job)
     job.console = std::cout;
 }
 
+// One line on the console, shown at once.
+inline void say_on_console(const std::string& line)
+{
+    std::cout << line << "\n" << std::flush;
+}
+
+// A span in whole seconds, rounded.
+inline std::string whole_seconds(std::chrono::milliseconds span)
+{
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500)).count());
+}
+
 // The client tells the console when requests pause, when the job gives up on the service and when it answers
 // again: the job slows down or leaves texts as they were, and the user sees why.
 inline void report_service_state(web_client_options& options)
 {
-    const auto say = [](const std::string& line) { std::cout << line << "\n" << std::flush; };
-    const auto seconds = [](std::chrono::milliseconds span) {
-        return std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(span + std::chrono::milliseconds(500)).count());
-    };
+    const auto say = say_on_console;
+    const auto seconds = whole_seconds;
     options.on_pause = [say, seconds](std::chrono::milliseconds pause, const std::string& failure) {
         say(sentence(VELMORA_TR("app", "requests to the translation service pause: two texts in a row failed (%1); "
                                        "it is tried again in %2 s"),
@@ -43,6 +53,21 @@ inline void report_service_state(web_client_options& options)
     };
     options.on_back = [say] {
         say(sentence(VELMORA_TR("app", "the translation service answers again: requests resume")));
+    };
+}
+
+// The client tells the console, too, when a request has waited long for its answer and when the service asks it
+// to wait: a quiet service is not taken for a hung job. velmora-headless's lines: the window's console keeps its own.
+inline void report_service_waits(web_client_options& options)
+{
+    options.on_slow = [](std::chrono::milliseconds waited) {
+        say_on_console(sentence(VELMORA_TR("app", "the translation service has not answered for %1 s; still waiting"),
+                                {whole_seconds(waited)}));
+    };
+    options.on_retry_wait = [](std::chrono::milliseconds wait) {
+        say_on_console(
+            sentence(VELMORA_TR("app", "the translation service asks to wait: the next request goes in %1 s"),
+                     {whole_seconds(wait)}));
     };
 }
 

@@ -91,17 +91,26 @@ constexpr const char* master_type = "http://schemas.openxmlformats.org/officeDoc
 constexpr const char* theme_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
 // The file's bytes.
-std::vector<char> read_whole_file(const std::string& utf8_path)
+// The first bytes of an OLE2 compound file: a legacy Office document, or a password-protected package.
+constexpr unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// The file opened for reading, or pptx_error saying why it cannot be: not a regular file, not there, not readable.
+std::ifstream open_for_reading(const std::string& utf8_path)
 {
-    const fs::path path = fs::u8path(utf8_path);
     const fs::file_status status = refuse_unless_regular_file(utf8_path);
     if (!fs::exists(status))
         throw pptx_error(
             sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(utf8_path), std::ios::binary);
     if (!in)
         throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"),
                                   {in_quotes(utf8_path), file_error_text(last_file_error())}));
+    return in;
+}
+
+std::vector<char> read_whole_file(const std::string& utf8_path)
+{
+    std::ifstream in = open_for_reading(utf8_path);
     in.seekg(0, std::ios::end);
     const auto size = static_cast<long long>(in.tellg());
     if (size < 0)
@@ -131,7 +140,6 @@ bool contains_utf16(const std::vector<char>& bytes, const char* ascii)
 // Tells what a file that is no zip package is, in words a user can act on.
 [[noreturn]] void refuse_non_zip(const std::vector<char>& bytes, const std::string& name)
 {
-    static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.empty())
         throw pptx_error(
             sentence(VELMORA_TR("pptx", "%1 is empty (0 bytes): it is not a presentation"), {in_quotes(name)}));
@@ -333,15 +341,7 @@ unsigned long long room_for_copy(const presentation& deck)
 
 void check_presentation_file(const std::string& utf8_path, bool legacy)
 {
-    static const unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    const fs::file_status status = refuse_unless_regular_file(utf8_path);
-    if (!fs::exists(status))
-        throw pptx_error(
-            sentence(VELMORA_TR("pptx", "cannot open %1: the file does not exist"), {in_quotes(utf8_path)}));
-    std::ifstream in(fs::u8path(utf8_path), std::ios::binary);
-    if (!in)
-        throw pptx_error(sentence(VELMORA_TR("pptx", "cannot open %1: %2"),
-                                  {in_quotes(utf8_path), file_error_text(last_file_error())}));
+    std::ifstream in = open_for_reading(utf8_path);
     char first[8] = {};
     in.read(first, sizeof first);
     const auto got = static_cast<size_t>(in.gcount());

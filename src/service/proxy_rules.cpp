@@ -191,7 +191,8 @@ std::string proxy_to_name(const std::string& url, const std::string& given_proxy
         }
     }
     // A password in the proxy's address is never shown.
-    const size_t start = proxy.find("://") == std::string::npos ? 0 : proxy.find("://") + 3;
+    const size_t scheme_end = proxy.find("://");
+    const size_t start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
     const size_t end = proxy.find_first_of("/?#", start);
     const size_t at = proxy.rfind('@', end);
     if (at != std::string::npos && at >= start)
