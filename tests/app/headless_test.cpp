@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,42 @@ size_t occurrences(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// Runs velmora-headless with standard output on /dev/full, or on a pipe whose read end is closed before the
+// program starts (no reader races it); standard error to err_path. Gives the exit status.
+int run_with_failing_output(const std::vector<std::string>& arguments, bool full_disk, const std::string& err_path)
+{
+    int pipe_ends[2] = {-1, -1};
+    if (!full_disk) {
+        if (pipe(pipe_ends) != 0)
+            throw std::runtime_error("pipe");
+        close(pipe_ends[0]);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = full_disk ? open("/dev/full", O_WRONLY) : pipe_ends[1];
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LANGUAGE");
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        std::vector<std::string> args = {VELMORA_HEADLESS};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (!full_disk)
+        close(pipe_ends[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class headless_test : public velmora::testing::temp_folder_test
@@ -331,18 +368,16 @@ TEST_F(headless_test, copies_go_to_the_output_folder_and_a_closed_output_fails_t
               std::string::npos)
         << result.out;
 
-    // A full disk behind standard output, and a pipe whose reader goes: the copy is whole, the status says so.
-    for (const std::string redirect : {">/dev/full", "| head -c1 >/dev/null"}) {
+    // A full disk behind standard output, and a pipe whose reader has gone: the copy is whole, the status says so.
+    for (const bool full_disk : {true, false}) {
         fs::remove(path("talk_已翻译-译.pptx"));
-        std::ofstream(path("run.sh")) << "'" << VELMORA_HEADLESS << "' --service " << service.url() << " '"
-                                      << path("talk.pptx") << "' 2>'" << path("err.txt") << "' " << redirect
-                                      << "\necho ${PIPESTATUS[0]} >'" << path("status.txt") << "'\n";
-        EXPECT_EQ(std::system(("bash '" + path("run.sh") + "'").c_str()), 0);
-        EXPECT_EQ(testing::read_file(path("status.txt")), "1\n") << redirect;
+        const int status =
+            run_with_failing_output({"--service", service.url(), path("talk.pptx")}, full_disk, path("err.txt"));
+        EXPECT_EQ(status, 1) << full_disk;
         EXPECT_NE(testing::read_file(path("err.txt")).find("could not be written to standard output"),
                   std::string::npos)
-            << redirect << testing::read_file(path("err.txt"));
-        EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"}) << redirect;
+            << full_disk << testing::read_file(path("err.txt"));
+        EXPECT_EQ(run_texts(path("talk_已翻译-译.pptx")), std::vector<std::string>{"one(one-译)"}) << full_disk;
     }
 }
 
