@@ -30,9 +30,10 @@ fi
 # The tests cross-compile the Windows automation layer and run it under Wine, convert the legacy corpus
 # with LibreOffice, and time the benchmarks.
 if [ "${1:-}" = "--with-tests" ]; then
-    # xz-utils unpacks the prebuilt Windows libraries; poppler-utils renders the README's pictures.
+    # xz-utils unpacks the prebuilt Windows libraries; poppler-utils renders the README's pictures; locales gives
+    # Wine the Chinese locales its programs are tried in.
     packages+=(clang-format g++-mingw-w64-x86-64-posix wine wine64 libreoffice-impress time openbox x11-utils zip unzip python3-lxml
-               nsis icoutils netpbm xdotool xz-utils poppler-utils)
+               nsis icoutils netpbm xdotool xz-utils poppler-utils locales)
 fi
 
 missing=()

@@ -7,6 +7,8 @@
 #   windows_suite.sh console    SOURCE_DIR WORK_DIR LINUX_HEADLESS FAKE    the lines through a pipe and on a console
 #   windows_suite.sh proxy      SOURCE_DIR WORK_DIR FAKE                   the proxy of the system settings, on and off
 #   windows_suite.sh errors     SOURCE_DIR WORK_DIR FAKE                   a system error text, exactly, on a read-only folder
+#   windows_suite.sh held       SOURCE_DIR WORK_DIR FAKE                   files another program holds, in Chinese
+#   windows_suite.sh traditional SOURCE_DIR WORK_DIR                       the help and a usage error for Taiwan and Hong Kong
 #   windows_suite.sh package    SOURCE_DIR WORK_DIR FAKE                   the portable zip, run from a fresh prefix
 #   windows_suite.sh installer  SOURCE_DIR WORK_DIR FAKE                   setup.exe /S and the installed program
 #   windows_suite.sh window     SOURCE_DIR WORK_DIR FAKE SCREENSHOT_TOOL   the whole window flow of the installed velmora.exe
@@ -60,6 +62,18 @@ fresh_prefix() {
     boot_until_ready "$work/wine.log"
 }
 
+# Sets in_locale to the command prefix that runs a program in the locale NAME.UTF-8 (Wine reads the user's language
+# from the Unix locale), compiled into the work folder: the machine's own locales stay as they are.
+use_locale() {
+    if [ ! -d "$work/locales/$1.UTF-8" ]; then
+        command -v localedef >/dev/null && [ -f "/usr/share/i18n/locales/$1" ] ||
+            { echo "skipped: the locale sources are missing (bash scripts/setup.sh --with-tests installs locales)"; exit 77; }
+        mkdir -p "$work/locales"
+        localedef -i "$1" -f UTF-8 "$work/locales/$1.UTF-8" >>"$work/locales.log" 2>&1 || fail "localedef $1"
+    fi
+    in_locale=(env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE LOCPATH="$work/locales" LANG="$1.UTF-8")
+}
+
 # Starts the lean fake service (a Linux program: Wine's programs reach it on 127.0.0.1) and sets url.
 start_fake() {
     "$1" >"$work/fake.port" &
@@ -72,9 +86,14 @@ start_fake() {
 case "$step" in
 build)
     started=$(date +%s)
+    # The version changes with every commit: packages of an earlier one would stand beside this one's.
+    rm -rf "$work/dist"
     # The very command users run, with the test programs on top.
     VELMORA_WINDOWS_TESTS=ON bash "$source_dir/scripts/build-windows.sh" "$work/build" "$work/dist" || fail "the Windows build"
     fresh_prefix || fail "no working Wine prefix"
+    # What other programs do to Velmora's files and window.
+    "$compiler" -std=c++17 -Wall -Wextra -Wpedantic -Werror -O1 -static -municode \
+        "$source_dir/tests/windows/windows_probe.cpp" -o "$work/build/windows_probe.exe" || fail "building windows_probe.exe"
     echo "ok   built, packaged and prefix ready in $(($(date +%s) - started)) s"
     # Both programs carry the icon, the version details and the manifest as resources.
     for exe in velmora velmora-headless; do
@@ -220,6 +239,88 @@ errors)
     printf 'velmora-headless: deck.pptx: save: cannot write "deck_已翻译-译.pptx": Access denied.\n' >"$work/errors.expected"
     cmp -s "$work/errors.err" "$work/errors.expected" || fail "the error line's bytes: $(od -c "$work/errors.err" | tail -4)"
     echo "ok   a folder that cannot be written: the system's error text in UTF-8, one line"
+    ;;
+held)
+    use_build_qt
+    use_locale zh_CN
+    "$4" --log "$work/held.log" >"$work/held.port" &
+    fake=$!
+    trap 'kill $fake 2>/dev/null' EXIT
+    for _ in $(seq 100); do [ -s "$work/held.port" ] && break; sleep 0.05; done
+    url="http://127.0.0.1:$(head -1 "$work/held.port")"
+    folder="$work/held/讲稿"
+    rm -rf "$work/held" && mkdir -p "$folder"
+    cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$folder/演示.pptx"
+    # Holds $1 as PowerPoint holds an open presentation, until release.
+    hold() {
+        rm -f "$folder/held.marker"
+        (cd "$folder" && timeout 150 "${in_locale[@]}" wine "$work/build/windows_probe.exe" hold "$1" held.marker 2>>"$work/wine.log") &
+        holder=$!
+        for _ in $(seq 300); do [ -e "$folder/held.marker" ] && return 0; sleep 0.1; done
+        fail "windows_probe.exe did not hold $1"
+    }
+    release() { rm -f "$folder/held.marker"; wait "$holder"; }
+    run() { (cd "$folder" && timeout 120 "${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --service "$url" 演示.pptx \
+        >"$work/held.out" 2>"$work/held.err"); }
+    hint="（另一个程序打开了此文件：请在打开它的程序中关闭它，然后重试）"
+
+    hold 演示.pptx
+    : >"$work/held.log"
+    run
+    status=$?
+    release
+    [ "$status" -eq 1 ] || fail "a held input: status $status"
+    # The system's own words for a sharing violation, whatever they are, then the hint.
+    grep -qxE "velmora-headless: 演示\.pptx: 无法打开 \"演示\.pptx\"：[^A-Za-z]+$hint" "$work/held.err" ||
+        fail "a held input: $(cat "$work/held.err")"
+    [ ! -s "$work/held.log" ] || fail "a held input reached the service: $(head -1 "$work/held.log")"
+    echo "ok   a held input is refused before any request: $(cat "$work/held.err")"
+
+    # An older copy another program holds: refused after the one request its name needs, before any run's, and
+    # neither the copy nor the input changes.
+    copy="$folder/演示_已翻译-译.pptx"
+    printf 'the older copy' >"$copy"
+    before=$(cd "$folder" && md5sum 演示.pptx 演示_已翻译-译.pptx)
+    hold 演示_已翻译-译.pptx
+    : >"$work/held.log"
+    run
+    status=$?
+    release
+    [ "$status" -eq 1 ] || fail "a held older copy: status $status"
+    grep -qxE "velmora-headless: 演示\.pptx: 保存：无法写入 \"演示_已翻译-译\.pptx\"：[^A-Za-z]+$hint" "$work/held.err" ||
+        fail "a held older copy: $(cat "$work/held.err")"
+    requests=$(grep -c . "$work/held.log")
+    [ "$requests" -eq 1 ] || fail "a held older copy: the service saw $requests requests, not the name's alone"
+    grep -qF "翻译完成" "$work/held.out" && fail "a held older copy: the job was done: $(tr -d '\r' <"$work/held.out" | tail -2)"
+    [ "$(cd "$folder" && md5sum 演示.pptx 演示_已翻译-译.pptx)" = "$before" ] || fail "a held older copy: a file changed"
+    [ "$(find "$folder" -mindepth 1 | wc -l)" -eq 2 ] || fail "a held older copy left $(ls "$folder")"
+    echo "ok   a held older copy is refused after the name's request alone, and nothing changes: $(cat "$work/held.err")"
+    ;;
+traditional)
+    use_build_qt
+    for language in zh_TW zh_HK; do
+        use_locale "$language"
+        "${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --help 2>>"$work/wine.log" | tr -d '\r' >"$work/help.$language"
+        "${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --targt 法語 2>&1 >/dev/null | tr -d '\r' >"$work/usage.$language"
+        grep -q '^  --target ' "$work/help.$language" || fail "$language: no help: $(head -3 "$work/help.$language")"
+        # Traditional throughout: Traditional Chinese conversion changes nothing but the two names the language
+        # table spells in Simplified (the defaults), and no line is English.
+        for text in help usage; do
+            opencc -c s2t.json -i "$work/$text.$language" | sed 's/自動檢測/自动检测/g; s/簡體中文/简体中文/g' |
+                cmp -s - "$work/$text.$language" || fail "$language: the $text is not Traditional: $(
+                    opencc -c s2t.json -i "$work/$text.$language" | diff "$work/$text.$language" - | head -4)"
+            english=$(grep -vP '\p{Han}' "$work/$text.$language" | grep -P '[a-z]{3,} [a-z]{3,} [a-z]{3,}') &&
+                fail "$language: English in the $text: $english"
+        done
+        # Every name the help quotes is one --target takes: a missing file, not an unknown language, is refused.
+        names=$(grep -oP '“\K[^”]+(?=”)' "$work/help.$language" | grep -v '^velmora-headless')
+        [ -n "$names" ] || fail "$language: the help quotes no language name"
+        for name in $names 简体中文; do
+            refusal=$("${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --target "$name" missing.pptx 2>&1 >/dev/null | tr -d '\r')
+            grep -q 'missing\.pptx' <<<"$refusal" || fail "$language: --target $name is refused: $refusal"
+        done
+        echo "ok   $language: --help and a usage error are Traditional, and --target takes $(echo $names | tr '\n' ' ')"
+    done
     ;;
 package)
     start_fake "$4"
@@ -420,6 +521,14 @@ window)
     size=$(xwininfo -id "$main_window" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h}')
     [ "$size" = 600x60 ] || fail "after a maximise and a resize request the window is $size, not 600x60"
     echo "ok   the window keeps 600x60 after a maximise and a resize request"
+    # The same asked from inside Windows, as window-arranging tools ask: the client area stays 600x60 where it was.
+    pushed=$(timeout 60 wine "$work/build/windows_probe.exe" push "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" |
+        tr -d '\r') || fail "windows_probe.exe push: $pushed"
+    place=$(sed -n 's/^before 600x60 at //p' <<<"$pushed")
+    [ -n "$place" ] || fail "before the requests: $pushed"
+    moved=$(grep -v " 600x60 at $place\$" <<<"$pushed") && fail "the window gave way: $moved"
+    [ "$(wc -l <<<"$pushed")" -eq 6 ] || fail "windows_probe.exe push did not ask everything: $pushed"
+    echo "ok   ShowWindow(SW_MAXIMIZE), SC_MAXIMIZE, SetWindowPos and MoveWindow from another program leave it 600x60 at $place"
 
     # 选择文件, then the file's name typed into the dialog.
     xdotool mousemove --window "$main_window" 40 12 click 1
