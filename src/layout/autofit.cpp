@@ -370,8 +370,9 @@ std::vector<measured_paragraph> measure_frame(const frame_layout& layout, const 
 }
 
 // The scales and reductions PowerPoint tries, in its order, as the frames it shrank show them: it stores no others.
-// A title it shrinks to 90 % with no reduction and no further: every title it shrank is stored so, those whose text
-// overflows the box at 90 % too.
+// PowerPoint stops a title at 90 % with no reduction, even where its text overflows there: a rule for a person who
+// shortens a long title. A copy's title roughly doubles, so where 90 % is not enough it goes on down the grid below
+// 90 % as any frame does, until it fits its box.
 const std::vector<autofit_scale>& powerpoint_steps(bool title)
 {
     static const std::vector<autofit_scale> body = [] {
@@ -381,8 +382,37 @@ const std::vector<autofit_scale>& powerpoint_steps(bool title)
                 steps.push_back({scale, reduction});
         return steps;
     }();
-    static const std::vector<autofit_scale> titles{{100000, 0}, {90000, 0}};
+    static const std::vector<autofit_scale> titles = [] {
+        std::vector<autofit_scale> steps{{100000, 0}, {90000, 0}};
+        for (const autofit_scale& step : body) {
+            if (step.font_scale < 90000)
+                steps.push_back(step);
+        }
+        return steps;
+    }();
     return title ? titles : body;
+}
+
+// Whether the file's fit says that PowerPoint drew the text inside its frame. A title stored at 90 % says nothing:
+// PowerPoint stores that for a title whose text overflows there too.
+bool shows_text_fitting(const frame_layout& layout)
+{
+    if (layout.shown.kind == shown_fit::none)
+        return false;
+    return !(layout.title && layout.shown.kind == shown_fit::shrunk && layout.shown.scale.font_scale == 90000 &&
+             layout.shown.scale.line_reduction == 0);
+}
+
+// The height of a frame's first line at full size.
+double first_line_height(const std::vector<measured_paragraph>& measured)
+{
+    if (measured.empty())
+        return 0;
+    const measured_paragraph& first = measured.front();
+    const measured_segment& segment = first.segments.front();
+    const double font_height = segment.pieces.empty() ? segment.empty_height : segment.pieces.front().height;
+    const spacing& line = first.layout->line_spacing;
+    return line.in_points ? line.value : font_height * line.value;
 }
 
 // The fit of the text into room points of height.
@@ -413,12 +443,14 @@ autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure
 autofit_scale fit_copy(const frame_layout& copy, const frame_layout* original, const text_measurer& measure)
 {
     double room = copy.height;
-    if (original && original->shown.kind != shown_fit::none) {
+    if (original && shows_text_fitting(*original)) {
         // PowerPoint showed the original fitting: where the model finds it too tall, or too wide without wrapping,
         // the model is off by that much, and the copy gets the room the original takes in the model.
         const autofit_scale at = original->shown.kind == shown_fit::shrunk ? original->shown.scale : autofit_scale{};
         const double scale = at.font_scale / 100000.0;
         std::vector<measured_paragraph> measured = measure_frame(*original, measure);
+        if (original->shown.kind == shown_fit::grown && original->height < 0.75 * first_line_height(measured))
+            return fit_into(copy, room, measure); // a box lower than a line of its text was never grown to it
         const double limit = std::max(copy.height, 1.0) * 100;
         const double needed = text_height(*original, measured, measure, scale, at.line_reduction / 100000.0, limit);
         if (needed > room && needed <= limit)

@@ -62,8 +62,10 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
     frame_layout fixed_spacing = box(100, 30, true, {paragraph("a"), paragraph("b")});
     for (auto& p : fixed_spacing.paragraphs)
         p.line_spacing = {true, 20}; // exact spacing scales with the font: 2 x 20 pt x 70 % fit 30 pt
-    frame_layout title = box(100, 9, true, {paragraph("aaaa")}); // 12 pt of text: 10.8 pt at 90 %
+    frame_layout title = box(100, 11, true, {paragraph("aaaa")}); // 12 pt of text: 10.8 pt at 90 %
     title.title = true;
+    frame_layout long_title = title;
+    long_title.height = 9;
     frame_layout broken = box(100, 30, true, {paragraph("a")});
     broken.paragraphs[0].spans.push_back({"\n", test_font(10)});
     broken.paragraphs[0].spans.push_back({"b", test_font(10)});
@@ -77,7 +79,8 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
         {"an empty paragraph sized by its end mark", empty_line_below, 100000, 10000},
         {"fits at no scale", box(100, 1, true, {paragraph("aaaa")}), 25000, 20000},
         {"exact line spacing", fixed_spacing, 70000, 0},
-        {"a title goes to 90 % and no further, as PowerPoint shrinks titles", title, 90000, 0},
+        {"a title goes from 100 % straight to 90 %, as PowerPoint shrinks titles", title, 90000, 0},
+        {"a title that 90 % does not fit goes on down the grid below 90 %", long_title, 85000, 20000},
     };
     for (const auto& row : rows) {
         const autofit_scale scale = fit_frame(row.frame, fixed_width_measurer());
@@ -212,6 +215,27 @@ TEST(fit_copy, the_original_calibrates_the_room_where_powerpoint_showed_it_fitti
     frame_layout shrunk = original;
     shrunk.shown = {shown_fit::shrunk, {50000, 0}}; // PowerPoint showed it at half size: it fits there
     EXPECT_EQ(fit_copy(shrunk, &shrunk, fixed_width_measurer()).font_scale, 92500);
+}
+
+TEST(fit_copy, a_stored_fit_that_shows_no_fitting_text_calibrates_nothing)
+{
+    // PowerPoint stores 90 % for a title whose text overflows there: 12 pt at 90 % is 10.8 pt, in 9 pt.
+    frame_layout title = box(100, 9, true, {paragraph("aaaa")});
+    title.title = true;
+    title.shown = {shown_fit::shrunk, {90000, 0}};
+    const autofit_scale fitted = fit_copy(title, &title, fixed_width_measurer());
+    EXPECT_EQ(fitted.font_scale, 85000) << "into its box, not the overflow's room";
+    EXPECT_EQ(fitted.line_reduction, 20000);
+    // Another stored pair is PowerPoint's fit: the room the text takes at 100 % with a tenth less spacing (10.8 pt)
+    // holds it at 90 %.
+    title.shown = {shown_fit::shrunk, {100000, 10000}};
+    EXPECT_EQ(fit_copy(title, &title, fixed_width_measurer()).font_scale, 90000);
+
+    // A box marked grown to its text but lower than most of one line of it was never grown to it.
+    frame_layout low = box(100, 6, true, {paragraph("aaaa")});
+    low.shown.kind = shown_fit::grown;
+    EXPECT_EQ(fit_copy(low, &low, fixed_width_measurer()).font_scale, fit_frame(low, fixed_width_measurer()).font_scale);
+    EXPECT_LT(fit_copy(low, &low, fixed_width_measurer()).font_scale, 100000);
 }
 
 // A deck whose slide inherits from a layout, a master with a theme, and presentation.xml's default text style.
