@@ -353,9 +353,9 @@ double text_height(const frame_layout& frame, std::vector<measured_paragraph>& m
 bool fits(const frame_layout& frame, double room, std::vector<measured_paragraph>& measured,
           const text_measurer& measure, double scale, double reduction)
 {
-    if (!frame.wrap && widest_overrun(frame, measured, scale) > 0)
+    // PowerPoint grows a box to its text exactly: text as wide or as tall as the box, to a rounding, fits it.
+    if (!frame.wrap && widest_overrun(frame, measured, scale) > frame.width * 0.005)
         return false;
-    // PowerPoint grows a box to its text exactly: text as tall as the room, to a rounding, fits it.
     const double room_with_rounding = room * 1.005;
     return text_height(frame, measured, measure, scale, reduction, room_with_rounding) <= room_with_rounding;
 }
@@ -433,6 +433,11 @@ double text_height(const frame_layout& layout, const text_measurer& measure)
 {
     std::vector<measured_paragraph> measured = measure_frame(layout, measure);
     return text_height(layout, measured, measure, 1, 0, std::numeric_limits<double>::infinity());
+}
+
+double widest_line(const frame_layout& layout, const text_measurer& measure)
+{
+    return widest_overrun(layout, measure_frame(layout, measure), 1) + layout.width;
 }
 
 autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure)

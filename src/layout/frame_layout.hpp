@@ -168,6 +168,9 @@ using frame_fitter =
 // The height a frame's text takes at full size, in points.
 double text_height(const frame_layout& layout, const text_measurer& measure);
 
+// The width of the widest line of a frame's text laid out without wrapping, with its margins, at full size.
+double widest_line(const frame_layout& layout, const text_measurer& measure);
+
 // A table as PowerPoint grows it: each row as tall as its tallest cell at the text's own size, and at least its
 // own height; lengths in points.
 struct table_layout

@@ -10,10 +10,13 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -28,8 +31,31 @@ struct measured_font
 {
     QFont font;
     QFontMetricsF metrics;
+    double width_factor = 1;                          // the typeface's widths over the font's
     std::unordered_map<std::string, double> advances; // at the reference size; words repeat across a deck
     std::map<int, double> heights;                    // by script: a script the typeface lacks is drawn in another
+};
+
+// The family a typeface is measured in, and the weight its name gives (0: the run's own).
+struct stand_in
+{
+    QString family;
+    int weight = 0;
+    bool own = false; // the typeface itself: the system has it
+};
+
+// A face's width over that of the family it is measured in, found in the frames PowerPoint grew to their text.
+struct width_factor
+{
+    const char* face; // its words in lower case
+    bool bold;
+    double factor;
+    int frames;
+    double spread;
+};
+
+const std::vector<width_factor> width_factors = {
+#include "width_factors.inc"
 };
 
 // Which of a run's typefaces PowerPoint sets a character in.
@@ -153,6 +179,8 @@ const std::string& typeface_for(const font_face& face, script_class kind, const 
 class engine
 {
 public:
+    explicit engine(bool with_width_factors) : with_width_factors_(with_width_factors) {}
+
     std::vector<size_t> break_points(const std::string& text) const
     {
         const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -238,7 +266,8 @@ private:
         auto found = font.advances.find(text);
         if (found == font.advances.end()) {
             const double width =
-                font.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                font.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) *
+                font.width_factor;
             found = font.advances.emplace(text, width).first;
         }
         return found->second;
@@ -283,9 +312,13 @@ private:
         auto found = fonts_.find(key);
         if (found != fonts_.end())
             return *found->second;
-        QFont font(stand_in_for(QString::fromStdString(family)));
+        const stand_in measured_in = stand_in_for(QString::fromStdString(family));
+        QFont font(measured_in.family);
         font.setPixelSize(reference_size);
-        font.setBold(face.bold);
+        if (face.bold)
+            font.setWeight(QFont::Bold);
+        else if (measured_in.weight != 0)
+            font.setWeight(static_cast<QFont::Weight>(measured_in.weight));
         font.setItalic(face.italic);
         font.setHintingPreference(QFont::PreferNoHinting);
         font.setKerning(true);
@@ -293,7 +326,9 @@ private:
             font.setCapitalization(QFont::AllUppercase);
         else if (face.caps == "small")
             font.setCapitalization(QFont::SmallCaps);
-        auto made = std::make_unique<measured_font>(measured_font{font, QFontMetricsF(font), {}, {}});
+        auto made = std::make_unique<measured_font>(measured_font{font, QFontMetricsF(font), 1, {}, {}});
+        if (with_width_factors_ && !measured_in.own)
+            made->width_factor = width_factor_of(QString::fromStdString(family), face.bold);
         return *fonts_.emplace(key, std::move(made)).first->second;
     }
 
@@ -301,16 +336,16 @@ private:
     // Sans for Arial, ...) where the system has one, a CJK family for a CJK typeface; otherwise a stand-in the
     // setup installs, of the typeface's kind, rather than whatever the system falls back to: every machine with
     // the setup's fonts then measures alike, and Liberation's widths are nearer the Windows faces than DejaVu's.
-    static QString stand_in_for(const QString& family)
+    static stand_in stand_in_for(const QString& family)
     {
         // Qt names a family that several foundries make "Name [FOUNDRY]".
         QString resolved = QFontInfo(QFont(family)).family();
         resolved = resolved.left(resolved.indexOf(QStringLiteral(" [")));
-        const QString name = family.toLower();
+        const QStringList words = words_of(family);
         // Symbol faces draw pictures, not text: they are left to the system.
-        for (const char* pictures : {"symbol", "wingding", "webding", "dingbat"}) {
-            if (name.contains(QLatin1String(pictures)))
-                return family;
+        for (const char* pictures : {"symbol", "wingdings", "webdings", "dingbats"}) {
+            if (words.contains(QLatin1String(pictures)) || family.toLower().startsWith(QLatin1String(pictures)))
+                return {family};
         }
         static const QStringList kept = {QStringLiteral("Carlito"),          QStringLiteral("Caladea"),
                                          QStringLiteral("Liberation Sans"),  // untranslated: a name
@@ -320,26 +355,97 @@ private:
                                          QStringLiteral("Noto Serif CJK"),   // untranslated: a name
                                          QStringLiteral("WenQuanYi")};
         if (resolved.compare(family, Qt::CaseInsensitive) == 0)
-            return family;
+            return {family, 0, true};
         for (const QString& twin : kept) {
             if (resolved.startsWith(twin, Qt::CaseInsensitive))
-                return family;
+                return {family};
         }
+        if (const std::optional<stand_in> twin = twin_of_family(words))
+            return *twin;
         static const QStringList monospaced = {"consolas", "console", "courier", "mono", "code", "menlo", "monaco"};
-        static const QStringList serif = {"serif",    "times",       "georgia", "garamond", "cambria", "book",
-                                          "palatino", "baskerville", "century", "bodoni",   "roman",   "minion"};
-        for (const QString& word : monospaced) {
-            if (name.contains(word))
-                return QStringLiteral("Liberation Mono"); // untranslated: a name
+        static const QStringList serif = {"serif",       "times",  "georgia", "garamond",  "cambria", "palatino",
+                                          "baskerville", "bodoni", "roman",   "minion",    "bookman", "antiqua",
+                                          "schoolbook",  "caslon", "didot",   "constantia"};
+        static const QStringList sans = {"sans", "gothic"};
+        const auto any_of = [&words](const QStringList& list) {
+            return std::any_of(list.begin(), list.end(),
+                               [&words](const QString& word) { return words.contains(word); });
+        };
+        if (any_of(monospaced))
+            return {QStringLiteral("Liberation Mono")}; // untranslated: a name
+        if (any_of(serif) && !any_of(sans))
+            return {QStringLiteral("Liberation Serif")}; // untranslated: a name
+        return {QStringLiteral("Liberation Sans")};      // untranslated: a name
+    }
+
+    static double width_factor_of(const QString& family, bool bold)
+    {
+        const std::string words = words_of(family).join(QLatin1Char(' ')).toStdString();
+        for (const width_factor& entry : width_factors) {
+            if (entry.bold == bold && words == entry.face)
+                return entry.factor;
         }
-        for (const QString& word : serif) {
-            if (name.contains(word) && !name.contains("sans"))
-                return QStringLiteral("Liberation Serif"); // untranslated: a name
+        return 1;
+    }
+
+    // A name's words in lower case, a part in brackets left out: "Calibri (Body)" is Calibri, the theme's body font.
+    static QStringList words_of(const QString& family)
+    {
+        QString name = family.toLower();
+        const qsizetype bracket = name.indexOf(QLatin1Char('('));
+        if (bracket > 0)
+            name = name.left(bracket);
+        QStringList words;
+        QString word;
+        for (const QChar c : name) {
+            if (c.isLetterOrNumber()) {
+                word += c;
+            } else if (!word.isEmpty()) {
+                words.push_back(word);
+                word.clear();
+            }
         }
-        return QStringLiteral("Liberation Sans"); // untranslated: a name
+        if (!word.isEmpty())
+            words.push_back(word);
+        return words;
+    }
+
+    // A face of a metric twin's family ("Calibri Light", "Arial Unicode MS", "Arial Black"): the family's name,
+    // which the system maps to its twin, in the weight the name gives.
+    static std::optional<stand_in> twin_of_family(const QStringList& words)
+    {
+        static const std::vector<std::pair<QStringList, QString>> families = {
+            {{"calibri"}, QStringLiteral("Calibri")},
+            {{"cambria"}, QStringLiteral("Cambria")},
+            {{"arial"}, QStringLiteral("Arial")},
+            {{"times", "new", "roman"}, QStringLiteral("Times New Roman")}, // untranslated: a name
+            {{"courier", "new"}, QStringLiteral("Courier New")},            // untranslated: a name
+        };
+        static const std::map<QString, int> weights = {
+            {"thin", QFont::Thin},           {"extralight", QFont::ExtraLight}, {"ultralight", QFont::ExtraLight},
+            {"light", QFont::Light},         {"semilight", QFont::Light},       {"medium", QFont::Medium},
+            {"semibold", QFont::DemiBold},   {"demibold", QFont::DemiBold},     {"bold", QFont::Bold},
+            {"extrabold", QFont::ExtraBold}, {"heavy", QFont::ExtraBold},       {"black", QFont::Black}};
+        // Words that name no other design: the same letters, a wider character set or a maker's mark.
+        static const QStringList same_design = {"regular", "normal", "unicode", "ms", "mt", "body", "headings"};
+        for (const auto& [name, twin] : families) {
+            if (words.size() < name.size() || words.mid(0, name.size()) != name)
+                continue;
+            stand_in found{twin};
+            for (const QString& word : words.mid(name.size())) {
+                const auto weight = weights.find(word);
+                if (weight != weights.end())
+                    found.weight = weight->second;
+                else if (!same_design.contains(word))
+                    return std::nullopt;
+            }
+            return found;
+        }
+        return std::nullopt;
     }
 
     std::map<std::tuple<std::string, bool, bool, std::string>, std::unique_ptr<measured_font>> fonts_;
+    bool with_width_factors_;
     measured_font* last_ = nullptr;
     std::string last_family_;
     bool last_bold_ = false;
@@ -355,7 +461,7 @@ bool has_usable_font()
     return !QFontInfo(QFont()).family().isEmpty();
 }
 
-layout::text_measurer qt_text_measurer()
+layout::text_measurer qt_text_measurer(bool with_width_factors)
 {
 #ifndef _WIN32
     // Wine's Tahoma, drawn to Tahoma's metrics, is installed outside fontconfig's folders: it is the engine's own.
@@ -366,7 +472,7 @@ layout::text_measurer qt_text_measurer()
     }();
     (void)wine_fonts_added;
 #endif
-    auto shared = std::make_shared<engine>();
+    auto shared = std::make_shared<engine>(with_width_factors);
     layout::text_measurer measure;
     measure.break_points = [shared](const std::string& text) { return shared->break_points(text); };
     measure.metrics = [shared](const std::string& text, const layout::font_face& font) {

@@ -8,8 +8,10 @@
 namespace velmora {
 
 // Qt's text engine as the layout's measurer: line-break opportunities by Unicode's rules, advances from the
-// system's fonts (with Qt's fallback for scripts a typeface lacks). Needs a QGuiApplication while it is used.
-layout::text_measurer qt_text_measurer();
+// system's fonts (with Qt's fallback for scripts a typeface lacks). A face the system lacks is measured in a
+// stand-in, its widths scaled by the face's width factor (scripts/width-factors.py) unless with_width_factors is
+// false, as that script needs. Needs a QGuiApplication while it is used.
+layout::text_measurer qt_text_measurer(bool with_width_factors = true);
 
 // Whether the system has a font to measure with: without one every advance would be a guess, and the frames get a
 // bare shrink-on-overflow instead. Needs a QGuiApplication.

@@ -219,7 +219,48 @@ TEST(qt_measurer, a_box_powerpoint_grew_holds_its_text_whole_and_a_missing_face_
                      measure.metrics("Getting started", liberation).advance);
     layout::font_face consolas = segoe;
     consolas.family = "Consolas";
-    EXPECT_NEAR(measure.metrics("0123456789", consolas).advance, 10 * 0.6 * 20, 0.1) << "in Liberation Mono";
+    // Liberation Mono's 0.6 em, times Consolas' width over it in the boxes PowerPoint grew.
+    EXPECT_NEAR(measure.metrics("0123456789", consolas).advance, 10 * 0.6 * 20 * 0.9271, 0.1) << "in Liberation Mono";
+    EXPECT_NEAR(qt_text_measurer(false).metrics("0123456789", consolas).advance, 10 * 0.6 * 20, 0.1)
+        << "without the width factor";
+}
+
+TEST(qt_measurer, a_face_of_a_twins_family_is_measured_in_the_twin_and_a_names_kind_is_read_from_whole_words)
+{
+    if (QFontInfo(QFont("Calibri")).family() != "Carlito" ||
+        QFontInfo(QFont("Liberation Sans")).family() != "Liberation Sans")
+        GTEST_SKIP()
+            << "fonts-crosextra-carlito or fonts-liberation2 is not installed: bash scripts/setup.sh installs them";
+    const auto measure = qt_text_measurer();
+    const auto advance = [&measure](const char* family, bool bold = false) {
+        layout::font_face face;
+        face.family = family;
+        face.size = 20;
+        face.bold = bold;
+        return measure.metrics("Quarterly results, 2026", face).advance;
+    };
+    struct case_row
+    {
+        const char* face;
+        const char* measured_as;
+        bool bold;
+    };
+    const case_row rows[] = {
+        {"Calibri Light", "Calibri", false},
+        {"Calibri (Body)", "Calibri", false},
+        {"Arial Unicode MS", "Arial", false},
+        {"Arial Black", "Arial", true},
+        {"Century Gothic", "Liberation Sans", false},
+        {"Franklin Gothic Book", "Liberation Sans", false},
+        {"Monotype Corsiva", "Liberation Sans", false},
+        {"Source Code Pro", "Liberation Mono", false},
+        {"Book Antiqua", "Liberation Serif", false},
+    };
+    for (const case_row& row : rows) {
+        if (QFontInfo(QFont(row.face)).family() == row.face)
+            continue; // the system has the face itself
+        EXPECT_DOUBLE_EQ(advance(row.face), advance(row.measured_as, row.bold)) << row.face;
+    }
 }
 
 } // namespace
