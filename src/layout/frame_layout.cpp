@@ -1,6 +1,6 @@
 #include "frame_layout.hpp"
 #include "shape_geometry.hpp"
-#include "xml_names.hpp"
+#include "text_styles.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,40 +14,6 @@ namespace velmora::layout {
 using namespace pptx;
 
 namespace {
-
-constexpr double emu_per_point = 12700;
-// The format's own bounds, so that no value from a file can overflow what is computed from it: a coordinate
-// (ST_Coordinate32, about 2.1e9 EMU), a font size (1 to 4,000 pt), spacing in points (0 to 1,584 pt) and as a
-// share (0 to 13,200 %).
-constexpr double largest_coordinate = 2147483647;
-constexpr double smallest_size = 1;
-constexpr double largest_size = 4000;
-
-// A number of the file's, or fallback when there is none or it is not a finite number.
-double number_of(pugi::xml_attribute attribute, double fallback)
-{
-    if (!attribute)
-        return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(attribute.value(), &end);
-    return end == attribute.value() || !std::isfinite(value) ? fallback : value;
-}
-
-double attribute_number(pugi::xml_node node, const char* name, double fallback)
-{
-    return number_of(node.attribute(name), fallback);
-}
-
-// A length in EMU given as points, held within the format's coordinates.
-double points_of(double emu)
-{
-    return std::clamp(emu, -largest_coordinate, largest_coordinate) / emu_per_point;
-}
-
-bool is_true(pugi::xml_attribute attribute)
-{
-    return std::strcmp(attribute.value(), "1") == 0 || std::strcmp(attribute.value(), "true") == 0;
-}
 
 struct placeholder
 {
@@ -107,26 +73,6 @@ pugi::xml_node list_style_of(pugi::xml_node shape)
     return child_element(child_element(shape, ns::pml, "txBody"), ns::dml, "lstStyle");
 }
 
-// "lvl1pPr" .. "lvl9pPr" of a list style or text style.
-pugi::xml_node level_of(pugi::xml_node style, int level)
-{
-    static const char* const names[] = {"lvl1pPr", "lvl2pPr", "lvl3pPr", "lvl4pPr", "lvl5pPr",
-                                        "lvl6pPr", "lvl7pPr", "lvl8pPr", "lvl9pPr"};
-    return child_element(style, ns::dml, names[level]);
-}
-
-// One of the theme's two font collections: the headings' (major) or the body's (minor).
-struct theme_font_collection
-{
-    shared_text latin, east_asian, complex;
-    std::shared_ptr<const std::map<std::string, std::string>> scripts; // "Hans" -> "宋体", ...
-};
-
-struct theme_fonts
-{
-    theme_font_collection major, minor;
-};
-
 theme_font_collection collection_of(pugi::xml_node fonts)
 {
     theme_font_collection collection;
@@ -142,6 +88,8 @@ theme_font_collection collection_of(pugi::xml_node fonts)
     return collection;
 }
 
+} // namespace
+
 theme_fonts fonts_of(const xml_part* theme)
 {
     theme_fonts fonts;
@@ -154,112 +102,7 @@ theme_fonts fonts_of(const xml_part* theme)
     return fonts;
 }
 
-// Everything a frame inherits from, most specific first.
-struct style_chain
-{
-    pugi::xml_node shape_list_style;
-    pugi::xml_node layout_list_style;
-    pugi::xml_node master_list_style;
-    pugi::xml_node master_text_style; // the master's titleStyle or bodyStyle, for placeholders
-    pugi::xml_node default_text_style;
-    theme_fonts fonts;
-    bool headings = false; // a title: the theme's major fonts stand in where nothing names one
-
-    // The level's paragraph properties along the chain below the paragraph's own, found once per level: every
-    // paragraph of the frame at that level shares them.
-    const std::vector<pugi::xml_node>& inherited_levels(int level) const
-    {
-        auto& found = levels_[static_cast<size_t>(level)];
-        if (!found) {
-            found.emplace();
-            for (pugi::xml_node node : {level_of(shape_list_style, level), level_of(layout_list_style, level),
-                                        level_of(master_list_style, level), level_of(master_text_style, level),
-                                        level_of(default_text_style, level)}) {
-                if (node)
-                    found->push_back(node);
-            }
-        }
-        return *found;
-    }
-
-    // The font the level's defaults give a run that says nothing itself, found once per level.
-    const font_face& level_font(int level) const
-    {
-        auto& found = level_fonts_[static_cast<size_t>(level)];
-        if (!found) {
-            // 18 pt in the theme's fonts, then each level's defaults from the most general to the nearest.
-            const theme_font_collection& theme = headings ? fonts.major : fonts.minor;
-            found.emplace();
-            found->family = theme.latin;
-            found->east_asian = theme.east_asian;
-            found->complex = theme.complex;
-            found->script_fonts = theme.scripts;
-            const auto& levels = inherited_levels(level);
-            for (auto node = levels.rbegin(); node != levels.rend(); ++node)
-                apply(*found, child_element(*node, ns::dml, "defRPr"));
-        }
-        return *found;
-    }
-
-    // A typeface as a run names it, with the theme's names ("+mj-lt", "+mn-ea", ...) resolved.
-    shared_text typeface(const char* name) const
-    {
-        const std::string_view given(name);
-        if (given.size() == 6 && given[0] == '+' && given[3] == '-') {
-            const theme_font_collection& collection = given.substr(1, 2) == "mj" ? fonts.major : fonts.minor;
-            const std::string_view script = given.substr(4);
-            return script == "lt" ? collection.latin : script == "ea" ? collection.east_asian : collection.complex;
-        }
-        return shared_text(name);
-    }
-
-    // Sets on face what source (a run's or paragraph's character properties) says itself.
-    void apply(font_face& face, pugi::xml_node source) const
-    {
-        if (!source)
-            return;
-        for (pugi::xml_attribute attribute = source.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            const char* name = attribute.name();
-            if (std::strcmp(name, "sz") == 0)
-                face.size = std::clamp(number_of(attribute, 1800) / 100, smallest_size, largest_size);
-            else if (std::strcmp(name, "b") == 0)
-                face.bold = is_true(attribute);
-            else if (std::strcmp(name, "i") == 0)
-                face.italic = is_true(attribute);
-            else if (std::strcmp(name, "cap") == 0)
-                face.caps = std::strcmp(attribute.value(), "all") == 0     ? "all"
-                            : std::strcmp(attribute.value(), "small") == 0 ? "small"
-                                                                           : "";
-            else if (std::strcmp(name, "lang") == 0 && *attribute.value())
-                face.language = attribute.value();
-            else if (std::strcmp(name, "altLang") == 0 && *attribute.value() && !source.attribute("lang"))
-                face.language = attribute.value();
-        }
-        for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
-            const char* local = local_name(child.name());
-            shared_text* into = std::strcmp(local, "latin") == 0 ? &face.family
-                                : std::strcmp(local, "ea") == 0  ? &face.east_asian
-                                : std::strcmp(local, "cs") == 0  ? &face.complex
-                                : std::strcmp(local, "sym") == 0 ? &face.symbol
-                                                                 : nullptr;
-            const char* name = child.attribute("typeface").value();
-            if (into && *name && is_element(child, ns::dml, local))
-                *into = typeface(name);
-        }
-    }
-
-    // Forgets what was found per level, for a chain whose list style changed.
-    void reset_levels() const
-    {
-        levels_ = {};
-        level_fonts_ = {};
-    }
-
-private:
-    mutable std::array<std::optional<std::vector<pugi::xml_node>>, 9> levels_;
-    mutable std::array<std::optional<font_face>, 9> level_fonts_;
-};
+namespace {
 
 // A run's font: its own properties over its paragraph's font (the paragraph's defaults, then the level's along the
 // chain, resolved once for all the level's paragraphs, then 18 pt in the theme's fonts).
@@ -314,16 +157,6 @@ std::vector<tab_stop> tabs_of(pugi::xml_node list)
     return tabs;
 }
 
-// A paragraph's format along its properties: margins, spacing, tabs and the bullet (its font still to be set from
-// the paragraph's first run).
-struct paragraph_format
-{
-    paragraph_layout layout;  // without spans and fonts
-    double bullet_scale = 1;  // buSzPct
-    double bullet_points = 0; // buSzPts, 0 when not given
-    std::string bullet_typeface;
-};
-
 paragraph_format format_of(const std::vector<pugi::xml_node>& levels)
 {
     paragraph_format format;
@@ -374,6 +207,8 @@ bool changes_format(pugi::xml_node properties)
     return false;
 }
 
+} // namespace
+
 paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node paragraph, const style_chain& chain,
                                     std::array<std::optional<paragraph_format>, 9>& level_formats)
 {
@@ -420,6 +255,8 @@ paragraph_layout describe_paragraph(const text_frame& frame, pugi::xml_node para
     }
     return layout;
 }
+
+namespace {
 
 // The shape's geometry: its own, else its placeholder's on the layout, else on the master.
 text_rectangle text_rectangle_of(const std::vector<pugi::xml_node>& shapes, double width, double height)
@@ -563,124 +400,6 @@ std::optional<frame_layout> describe_frame(const text_frame& frame)
     for (pugi::xml_node paragraph : paragraphs(frame))
         layout.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
     return layout;
-}
-
-namespace {
-
-// A table row and the cells that decide its height, with their widths (a cell merged into another, or spanning
-// rows, does not).
-struct row_cells
-{
-    pugi::xml_node row;
-    std::vector<std::pair<pugi::xml_node, double>> cells;
-};
-
-// The rows of a table in order, each with the cells that decide its height.
-std::vector<row_cells> height_cells(pugi::xml_node tbl)
-{
-    std::vector<double> columns;
-    for (pugi::xml_node column : child_element(tbl, ns::dml, "tblGrid").children()) {
-        if (is_element(column, ns::dml, "gridCol"))
-            columns.push_back(std::clamp(attribute_number(column, "w", 0), 0.0, largest_coordinate) / emu_per_point);
-    }
-    std::vector<row_cells> rows;
-    for (pugi::xml_node row : tbl.children()) {
-        if (!is_element(row, ns::dml, "tr"))
-            continue;
-        rows.push_back({row, {}});
-        size_t column = 0;
-        for (pugi::xml_node cell : row.children()) {
-            if (!is_element(cell, ns::dml, "tc"))
-                continue;
-            const size_t span = static_cast<size_t>(std::clamp(attribute_number(cell, "gridSpan", 1), 1.0, 1000.0));
-            double width = 0;
-            for (size_t c = column; c < column + span && c < columns.size(); ++c)
-                width += columns[c];
-            column += span;
-            if (cell.attribute("hMerge") || cell.attribute("vMerge") || attribute_number(cell, "rowSpan", 1) > 1)
-                continue;
-            rows.back().cells.emplace_back(cell, width);
-        }
-    }
-    return rows;
-}
-
-pugi::xml_node table_element(const shape& table)
-{
-    const pugi::xml_node grid_data =
-        child_element(child_element(table.node, ns::dml, "graphic"), ns::dml, "graphicData");
-    return child_element(grid_data, ns::dml, "tbl");
-}
-
-} // namespace
-
-std::optional<table_layout> describe_table(const shape& table)
-{
-    if (!table.part || !holds_table(table))
-        return std::nullopt;
-    const slide_styles& styles = table.part->styles;
-    const pugi::xml_node offset = child_element(child_element(table.node, ns::pml, "xfrm"), ns::dml, "off");
-    if (!offset || !styles.slide_size)
-        return std::nullopt;
-    table_layout layout;
-    layout.top = std::clamp(attribute_number(offset, "y", 0), -largest_coordinate, largest_coordinate) / emu_per_point;
-    layout.slide_height =
-        std::clamp(attribute_number(styles.slide_size, "cy", 0), 0.0, largest_coordinate) / emu_per_point;
-    // Cells inherit their text's properties from the presentation's defaults and the theme's body fonts.
-    style_chain chain;
-    chain.default_text_style = styles.default_text_style;
-    chain.fonts = fonts_of(styles.theme);
-    for (const row_cells& row : height_cells(table_element(table))) {
-        layout.rows.push_back(
-            {std::clamp(attribute_number(row.row, "h", 0), 0.0, largest_coordinate) / emu_per_point, {}});
-        for (const auto& [cell, width] : row.cells) {
-            const pugi::xml_node body = child_element(cell, ns::dml, "txBody");
-            const pugi::xml_node properties = child_element(cell, ns::dml, "tcPr");
-            const auto margin = [&properties](const char* name, double fallback) {
-                return points_of(std::max(0.0, number_of(properties.attribute(name), fallback)));
-            };
-            table_layout::cell described;
-            described.text.width = std::max(0.0, width - margin("marL", 91440) - margin("marR", 91440));
-            described.vertical_margins = margin("marT", 45720) + margin("marB", 45720);
-            chain.shape_list_style = child_element(body, ns::dml, "lstStyle");
-            chain.reset_levels();
-            std::array<std::optional<paragraph_format>, 9> level_formats;
-            const text_frame frame{table.part, body};
-            for (pugi::xml_node paragraph : paragraphs(frame))
-                described.text.paragraphs.push_back(describe_paragraph(frame, paragraph, chain, level_formats));
-            layout.rows.back().cells.push_back(std::move(described));
-        }
-    }
-    return layout;
-}
-
-bool refresh_table_text(table_layout& layout, const shape& table)
-{
-    const auto rows = height_cells(table_element(table));
-    if (rows.size() != layout.rows.size())
-        return false;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].cells.size() != layout.rows[r].cells.size())
-            return false;
-        for (size_t c = 0; c < rows[r].cells.size(); ++c) {
-            const text_frame frame{table.part, child_element(rows[r].cells[c].first, ns::dml, "txBody")};
-            if (!refresh_text(layout.rows[r].cells[c].text, frame))
-                return false;
-        }
-    }
-    return true;
-}
-
-double table_overrun(const table_layout& layout, const text_measurer& measure)
-{
-    double bottom = layout.top;
-    for (const table_layout::row& row : layout.rows) {
-        double height = row.height;
-        for (const table_layout::cell& cell : row.cells)
-            height = std::max(height, text_height(cell.text, measure) + cell.vertical_margins);
-        bottom += height;
-    }
-    return bottom - layout.slide_height;
 }
 
 } // namespace velmora::layout

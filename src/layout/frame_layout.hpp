@@ -200,6 +200,10 @@ bool refresh_table_text(table_layout& layout, const pptx::shape& table);
 // How far below the slide's bottom edge the grown table reaches; negative when it ends above it.
 double table_overrun(const table_layout& layout, const text_measurer& measure);
 
+// How far past the bottom edge a grown table may seem to reach and still end there: the model's rows are off by a
+// few points, and a table that ends at the edge in the original must not seem to pass it. 2 % of the slide.
+double bottom_edge_tolerance(const table_layout& layout);
+
 // A fitter that lays each frame out with measure; it never throws.
 frame_fitter fitter_here(text_measurer measure);
 

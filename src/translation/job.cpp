@@ -124,7 +124,8 @@ std::optional<layout::table_layout> table_before(const job_context& context, con
     }
 }
 
-// Whether the annotated table runs past its slide's bottom edge where the original did not. The copy is measured
+// Whether the annotated table runs past its slide's bottom edge where the original did not, beyond the model's
+// tolerance. The copy is measured
 // first: most tables stay on their slide, and the original is then never measured.
 bool outgrows_slide(const job_context& context, const layout::table_layout& original, const pptx::shape& shape)
 {
@@ -132,11 +133,12 @@ bool outgrows_slide(const job_context& context, const layout::table_layout& orig
         layout::table_layout copy = original;
         if (!layout::refresh_table_text(copy, shape))
             return false;
+        const double tolerance = layout::bottom_edge_tolerance(original);
         const std::optional<double> after = context.table_overrun(copy);
-        if (!after || *after <= 0)
+        if (!after || *after <= tolerance)
             return false;
         const std::optional<double> before = context.table_overrun(original);
-        return before && *before <= 0;
+        return before && *before <= tolerance;
     } catch (...) {
         return false;
     }

@@ -249,29 +249,36 @@ TEST_F(job_test, visits_top_level_frames_and_table_cells_and_counts_every_shape)
 TEST_F(job_test, a_table_that_the_copy_grows_past_the_slide_is_named_once)
 {
     // One column of 100 pt, a row of 30 pt, its cell text at 10 pt; the slide is 540 pt tall.
-    const auto table_at = [](int top_points, const std::string& text) {
+    const auto table_at = [](int top_points, const std::string& text, const std::string& marks = "") {
         return R"(<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id="3" name="Table"/><p:cNvGraphicFramePr/><p:nvPr/>)"
                R"(</p:nvGraphicFramePr><p:xfrm><a:off x="0" y=")" +
                std::to_string(top_points * 12700) +
                R"("/><a:ext cx="1270000" cy="381000"/></p:xfrm><a:graphic>)"
                R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/table"><a:tbl>)"
-               R"(<a:tblGrid><a:gridCol w="1270000"/></a:tblGrid><a:tr h="381000"><a:tc><a:txBody><a:bodyPr/>)"
+               R"(<a:tblGrid><a:gridCol w="1270000"/></a:tblGrid><a:tr h="381000"><a:tc)" +
+               marks +
+               R"(><a:txBody><a:bodyPr/>)"
                R"(<a:lstStyle/><a:p>)" +
                run_xml(text, R"(<a:rPr sz="1000"/>)") +
                "</a:p></a:txBody><a:tcPr/></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
     };
-    testing::write_zip(path("in.pptx"),
-                       testing::deck_parts({slide_xml(table_at(0, "top")), slide_xml(table_at(490, "near the foot")),
-                                            slide_xml(table_at(530, "past it already"))}));
+    testing::write_zip(
+        path("in.pptx"),
+        testing::deck_parts({slide_xml(table_at(0, "top")), slide_xml(table_at(490, "near the foot")),
+                             slide_xml(table_at(530, "past it already")),
+                             // 5 pt past the edge in the model: at the edge, within its tolerance
+                             slide_xml(table_at(515, "at the foot")),
+                             // marks that say "not merged": a cell like any other
+                             slide_xml(table_at(490, "near the foot", R"( hMerge="0" vMerge="false")"))}));
     job.context.table_overrun = [measure = testing::fixed_width_measurer()](const layout::table_layout& table) {
         return std::optional<double>(layout::table_overrun(table, measure));
     };
     job.answer = [](const std::string& text) { return text + " in a translation three lines longer than it"; };
     process_ppt(job.context, path("in.pptx"), path("out.pptx"), false);
     // Slide 1's table grows but stays on the slide; slide 3's original already ran past the edge.
-    const std::string note = "note: in the copy a table runs past the bottom of slide(s) 2: PowerPoint grows its "
-                             "rows to the longer text and keeps the text's size\n";
-    EXPECT_EQ(job.console.str(), progress({"33.333333333333336", "66.66666666666667", "100.0"}) + note);
+    const std::string note = "note: in the copy a table runs past the bottom of slide(s) 2, 4, 5: PowerPoint grows "
+                             "its rows to the longer text and keeps the text's size\n";
+    EXPECT_EQ(job.console.str(), progress({"20.0", "40.0", "60.0", "80.0", "100.0"}) + note);
 
     job.console.str("");
     job.answer = [](const std::string& text) { return text; };
