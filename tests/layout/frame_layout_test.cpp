@@ -234,7 +234,8 @@ TEST(fit_copy, a_stored_fit_that_shows_no_fitting_text_calibrates_nothing)
     // A box marked grown to its text but lower than most of one line of it was never grown to it.
     frame_layout low = box(100, 6, true, {paragraph("aaaa")});
     low.shown.kind = shown_fit::grown;
-    EXPECT_EQ(fit_copy(low, &low, fixed_width_measurer()).font_scale, fit_frame(low, fixed_width_measurer()).font_scale);
+    EXPECT_EQ(fit_copy(low, &low, fixed_width_measurer()).font_scale,
+              fit_frame(low, fixed_width_measurer()).font_scale);
     EXPECT_LT(fit_copy(low, &low, fixed_width_measurer()).font_scale, 100000);
 }
 
