@@ -62,6 +62,9 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
     frame_layout fixed_spacing = box(100, 30, true, {paragraph("a"), paragraph("b")});
     for (auto& p : fixed_spacing.paragraphs)
         p.line_spacing = {true, 20}; // exact spacing scales with the font: 2 x 20 pt x 70 % fit 30 pt
+    // At 125 % PowerPoint's line is 12 x (1 + 0.25 x 0.9) = 14.7 pt, not 15.
+    frame_layout spaced = box(100, 14.7, true, {paragraph("aaaa")});
+    spaced.paragraphs[0].line_spacing = {false, 1.25};
     frame_layout title = box(100, 11, true, {paragraph("aaaa")}); // 12 pt of text: 10.8 pt at 90 %
     title.title = true;
     frame_layout long_title = title;
@@ -79,6 +82,7 @@ TEST(fit_frame, takes_the_largest_scale_then_the_smallest_reduction_that_fits)
         {"an empty paragraph sized by its end mark", empty_line_below, 100000, 10000},
         {"fits at no scale", box(100, 1, true, {paragraph("aaaa")}), 25000, 20000},
         {"exact line spacing", fixed_spacing, 70000, 0},
+        {"spacing above single adds nine tenths of its share", spaced, 100000, 0},
         {"a title goes from 100 % straight to 90 %, as PowerPoint shrinks titles", title, 90000, 0},
         {"a title that 90 % does not fit goes on down the grid below 90 %", long_title, 85000, 20000},
     };

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -43,21 +44,52 @@ bool one_latin_face(const layout::frame_layout& frame, std::string& face, bool& 
 
 } // namespace
 
+// With --heights, for each frame PowerPoint grew to its text with wrapping, all of whose paragraphs share one line
+// spacing given as a share, nothing between them: that share, the text rectangle's height, the model's height of
+// the text at single spacing and the height of its first line, tab-separated.
+void print_heights(const layout::frame_layout& frame, const layout::text_measurer& measure)
+{
+    if (!frame.wrap || frame.shown.kind != layout::shown_fit::grown || frame.paragraphs.empty())
+        return;
+    const layout::spacing line = frame.paragraphs.front().line_spacing;
+    layout::frame_layout single = frame;
+    for (layout::paragraph_layout& paragraph : single.paragraphs) {
+        if (paragraph.line_spacing.in_points || paragraph.line_spacing.value != line.value ||
+            paragraph.before.value != 0 || paragraph.after.value != 0)
+            return;
+        paragraph.line_spacing.value = 1;
+    }
+    layout::frame_layout first = single;
+    first.paragraphs.resize(1);
+    first.paragraphs[0].spans.resize(std::min<size_t>(1, first.paragraphs[0].spans.size()));
+    if (!first.paragraphs[0].spans.empty())
+        first.paragraphs[0].spans[0].text = "x";
+    const layout::font_face& font =
+        frame.paragraphs[0].spans.empty() ? frame.paragraphs[0].end_font : frame.paragraphs[0].spans[0].font;
+    std::printf("%.3f\t%.3f\t%.3f\t%.3f\t%s\t%.1f\n", line.value, frame.height, layout::text_height(single, measure),
+                layout::text_height(first, measure), font.family.str().c_str(), font.size);
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: frame_widths DECK.pptx...\n");
+    const bool heights = argc > 1 && std::string(argv[1]) == "--heights";
+    if (argc < 2 + (heights ? 1 : 0)) {
+        std::fprintf(stderr, "usage: frame_widths [--heights] DECK.pptx...\n");
         return 2;
     }
-    const layout::text_measurer measure = qt_text_measurer(false);
-    for (int i = 1; i < argc; ++i) {
+    const layout::text_measurer measure = qt_text_measurer(!heights);
+    for (int i = heights ? 2 : 1; i < argc; ++i) {
         try {
             const pptx::presentation deck = pptx::load_presentation(argv[i]);
             for (const auto& slide : pptx::slides(deck)) {
                 for (const auto& shape : pptx::top_level_shapes(slide)) {
                     const auto frame = pptx::shape_text_frame(shape);
                     const auto layout = frame ? layout::describe_frame(*frame) : std::nullopt;
+                    if (heights && layout) {
+                        print_heights(*layout, measure);
+                        continue;
+                    }
                     std::string face;
                     bool bold = false;
                     if (!layout || layout->wrap || layout->shown.kind != layout::shown_fit::grown ||
