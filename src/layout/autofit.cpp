@@ -198,10 +198,7 @@ public:
 
     // A line's height at a share of single spacing, as a share of its single height. Above single, PowerPoint adds
     // less than the share: its grown boxes at 125 % and 150 % are 0.9 of the added share taller than at 100 %.
-    static double spaced(double share)
-    {
-        return share <= 1 ? std::max(0.0, share) : 1 + (share - 1) * 0.9;
-    }
+    static double spaced(double share) { return share <= 1 ? std::max(0.0, share) : 1 + (share - 1) * 0.9; }
 
     void add_space(const spacing& space, double line_height)
     {
