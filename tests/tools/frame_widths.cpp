@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: frame_widths [--heights] DECK.pptx...\n");
         return 2;
     }
-    const layout::text_measurer measure = qt_text_measurer(!heights);
+    const layout::text_measurer measure = qt_text_measurer(false);
     for (int i = heights ? 2 : 1; i < argc; ++i) {
         try {
             const pptx::presentation deck = pptx::load_presentation(argv[i]);
