@@ -416,7 +416,7 @@ double first_line_height(const std::vector<measured_paragraph>& measured)
     const measured_segment& segment = first.segments.front();
     const double font_height = segment.pieces.empty() ? segment.empty_height : segment.pieces.front().height;
     const spacing& line = first.layout->line_spacing;
-    return line.in_points ? line.value : font_height * line.value;
+    return line.in_points ? line.value : font_height * height_counter::spaced(line.value);
 }
 
 // The fit of the text into room points of height.

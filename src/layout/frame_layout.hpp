@@ -116,7 +116,7 @@ struct frame_layout
     double width = 0;
     double height = 0;
     bool wrap = true;   // lines break at the box's width; otherwise only at line breaks and paragraph ends
-    bool title = false; // a title or centred-title placeholder, which PowerPoint shrinks to 90 % at most
+    bool title = false; // a title or centred-title placeholder, which PowerPoint shrinks to 90 % and no further
     std::vector<paragraph_layout> paragraphs;
     shown_fit shown;
 };
@@ -151,7 +151,8 @@ struct text_measurer
 
 // The first of the font scales and line-spacing reductions PowerPoint tries, in its order, that lets the text fit
 // the frame: 100 %, then 10 % less line spacing, then 97.5 %, then from 92.5 % down to 25 % in steps of 7.5 %, each
-// with no reduction, then 10 %, then 20 %; the last when none fits. A title goes from 100 % to 90 % and no further.
+// with no reduction, then 10 %, then 20 %; the last when none fits. A title goes from 100 % straight to 90 %, and
+// on down the grid below 90 % only where its text does not fit there.
 pptx::autofit_scale fit_frame(const frame_layout& layout, const text_measurer& measure);
 
 // The fit of a translated copy. Where PowerPoint showed the original text fitting its frame (original.shown) but
