@@ -259,16 +259,19 @@ held)
         for _ in $(seq 300); do [ -e "$folder/held.marker" ] && return 0; sleep 0.1; done
         fail "windows_probe.exe did not hold $1"
     }
-    release() { rm -f "$folder/held.marker"; wait "$holder"; }
-    run() { (cd "$folder" && timeout 120 "${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --service "$url" 演示.pptx \
-        >"$work/held.out" 2>"$work/held.err"); }
+    # Translates 演示.pptx while $1 is held; sets status.
+    run_while_held() {
+        hold "$1"
+        : >"$work/held.log"
+        (cd "$folder" && timeout 120 "${in_locale[@]}" wine "$build/src/app/velmora-headless.exe" --service "$url" \
+            演示.pptx >"$work/held.out" 2>"$work/held.err")
+        status=$?
+        rm -f "$folder/held.marker"
+        wait "$holder"
+    }
     hint="（另一个程序打开了此文件：请在打开它的程序中关闭它，然后重试）"
 
-    hold 演示.pptx
-    : >"$work/held.log"
-    run
-    status=$?
-    release
+    run_while_held 演示.pptx
     [ "$status" -eq 1 ] || fail "a held input: status $status"
     # The system's own words for a sharing violation, whatever they are, then the hint.
     grep -qxE "velmora-headless: 演示\.pptx: 无法打开 \"演示\.pptx\"：[^A-Za-z]+$hint" "$work/held.err" ||
@@ -281,11 +284,7 @@ held)
     copy="$folder/演示_已翻译-译.pptx"
     printf 'the older copy' >"$copy"
     before=$(cd "$folder" && md5sum 演示.pptx 演示_已翻译-译.pptx)
-    hold 演示_已翻译-译.pptx
-    : >"$work/held.log"
-    run
-    status=$?
-    release
+    run_while_held 演示_已翻译-译.pptx
     [ "$status" -eq 1 ] || fail "a held older copy: status $status"
     grep -qxE "velmora-headless: 演示\.pptx: 保存：无法写入 \"演示_已翻译-译\.pptx\"：[^A-Za-z]+$hint" "$work/held.err" ||
         fail "a held older copy: $(cat "$work/held.err")"
