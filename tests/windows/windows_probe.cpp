@@ -3,6 +3,7 @@
 //                                    MARKER, and keeps PATH open until MARKER is removed (two minutes at most)
 //   windows_probe push TITLE         maximises and resizes the window titled TITLE as window-arranging tools do,
 //                                    and prints its client size and place after each request
+//   windows_probe close TITLE        asks the window titled TITLE to close, as its close button and TASKKILL do
 #include <windows.h>
 
 #include <cstdio>
@@ -41,7 +42,8 @@ void print_client(const char* request, HWND window)
     std::fflush(stdout);
 }
 
-int push(const wchar_t* title)
+// The top-level window titled title, waited for up to ten seconds.
+HWND window_titled(const wchar_t* title)
 {
     HWND window = nullptr;
     for (int tenths = 0; tenths < 100 && !window; ++tenths) {
@@ -49,10 +51,22 @@ int push(const wchar_t* title)
         if (!window)
             Sleep(100);
     }
-    if (!window) {
+    if (!window)
         std::fprintf(stderr, "windows_probe: no window with that title\n");
+    return window;
+}
+
+int close(const wchar_t* title)
+{
+    HWND window = window_titled(title);
+    return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+int push(const wchar_t* title)
+{
+    HWND window = window_titled(title);
+    if (!window)
         return 1;
-    }
     // Each request is given time to reach the window's thread and its answer to be drawn.
     print_client("before", window);
     ShowWindow(window, SW_MAXIMIZE);
@@ -84,6 +98,8 @@ int wmain(int argc, wchar_t** argv)
         return hold(argv[2], argv[3]);
     if (command == L"push" && argc == 3)
         return push(argv[2]);
-    std::fprintf(stderr, "usage: windows_probe hold PATH MARKER | push TITLE\n");
+    if (command == L"close" && argc == 3)
+        return close(argv[2]);
+    std::fprintf(stderr, "usage: windows_probe hold PATH MARKER | push TITLE | close TITLE\n");
     return 2;
 }

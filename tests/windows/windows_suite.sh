@@ -467,7 +467,8 @@ window)
     for tool in Xvfb xwininfo xdotool openbox; do
         command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (bash scripts/setup.sh --with-tests)"; exit 77; }
     done
-    "$4" --log "$work/flow.log" >"$work/flow.port" &
+    # Each answer takes 40 ms: a job lasts long enough to ask the window to close in its middle.
+    "$4" --delay 40 --log "$work/flow.log" >"$work/flow.port" &
     fake=$!
     # A wineserver session started without a display cannot show windows: this step starts its own.
     wineserver -k 2>/dev/null
@@ -556,6 +557,7 @@ window)
     unzip -p "$copy" ppt/slides/slide1.xml | grep -q -- '-译)</a:t>' || fail "the copy's runs carry no translation"
     grep -q ' tl=fr$' "$work/flow.log" || fail "the requests did not ask for French: $(head -2 "$work/flow.log")"
     grep -qv ' tl=fr$' "$work/flow.log" && fail "a request asked for another language: $(grep -v ' tl=fr$' "$work/flow.log" | head -2)"
+    requests=$(grep -c . "$work/flow.log")
     echo "ok   choose a deck, pick 法语, 翻译, 确定: the success box, and the copy in French ($work/flow-success.png)"
 
     # While velmora.exe runs, setup.exe refuses in a box that the always-on-top window cannot cover.
@@ -578,6 +580,34 @@ window)
     [ "$(cat "$work/refused.status" 2>/dev/null)" = 3 ] ||
         fail "setup.exe while velmora.exe runs ended with status $(cat "$work/refused.status" 2>/dev/null), not 3"
     echo "ok   while velmora.exe runs, setup.exe says so in a topmost box ($work/setup-while-running.png)"
+
+    # Asked to close in the middle of a job (its close button, TASKKILL without /F): the job ends whole, and the
+    # request is dropped with the clicks made meanwhile; asked again, the window closes.
+    rm -f "$copy"
+    : >"$work/flow.log"
+    xdotool mousemove --window "$main_window" 95 12 click 1
+    wait_window 40 "提示" || fail "no confirmation box for the second job"
+    sleep 0.5
+    xdotool key Return
+    for _ in $(seq 100); do [ "$(grep -c . "$work/flow.log")" -gt 5 ] && break; sleep 0.1; done
+    timeout 60 wine "$work/build/windows_probe.exe" close "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" ||
+        fail "windows_probe.exe close"
+    asked_at=$(grep -c . "$work/flow.log")
+    wait_window 240 "成功!" || fail "a job asked to close gave no success box: $(tr -d '\r' <"$work/window.err" | tail -3)"
+    sleep 0.5
+    xdotool key Return
+    [ "$(grep -c . "$work/flow.log")" -eq "$requests" ] ||
+        fail "asked to close, the job made $(grep -c . "$work/flow.log") of its $requests requests"
+    unzip -tq "$copy" >/dev/null 2>&1 || fail "asked to close, the job left no whole copy"
+    unzip -p "$copy" ppt/slides/slide1.xml | grep -q -- '-译)</a:t>' || fail "the copy made after the close request is not translated"
+    sleep 1
+    xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 ||
+        fail "a close request made during the job closed the window after it"
+    timeout 60 wine "$work/build/windows_probe.exe" close "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" ||
+        fail "windows_probe.exe close, the second time"
+    for _ in $(seq 120); do xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 || break; sleep 0.25; done
+    xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 && fail "asked to close after the job, the window stays"
+    echo "ok   asked to close after $asked_at of $requests requests, velmora.exe finishes the job and its copy; asked again, it closes"
     ;;
 *)
     fail "unknown step $step"
