@@ -90,7 +90,6 @@ constexpr const char* layout_type = "http://schemas.openxmlformats.org/officeDoc
 constexpr const char* master_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster";
 constexpr const char* theme_type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
-// The file's bytes.
 // The first bytes of an OLE2 compound file: a legacy Office document, or a password-protected package.
 constexpr unsigned char ole_magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -108,6 +107,7 @@ std::ifstream open_for_reading(const std::string& utf8_path)
     return in;
 }
 
+// The file's bytes.
 std::vector<char> read_whole_file(const std::string& utf8_path)
 {
     std::ifstream in = open_for_reading(utf8_path);

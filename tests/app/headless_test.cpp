@@ -27,6 +27,19 @@ using testing::run_xml;
 using testing::slide_xml;
 using testing::text_box;
 
+// Runs program with arguments in place of this (forked) process; it never returns.
+[[noreturn]] void exec_program(const char* program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 struct fake_process
 {
     pid_t pid = -1;
@@ -40,14 +53,7 @@ struct fake_process
         if (pid == 0) {
             dup2(pipe_ends[1], 1);
             close(pipe_ends[0]);
-            std::vector<std::string> args = {VELMORA_FAKE_SERVICE};
-            args.insert(args.end(), extra.begin(), extra.end());
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            exec_program(VELMORA_FAKE_SERVICE, extra);
         }
         close(pipe_ends[1]);
         FILE* out = fdopen(pipe_ends[0], "r");
@@ -155,14 +161,7 @@ int run_with_failing_output(const std::vector<std::string>& arguments, bool full
         unsetenv("LANGUAGE");
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
-        std::vector<std::string> args = {VELMORA_HEADLESS};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_program(VELMORA_HEADLESS, arguments);
     }
     if (!full_disk)
         close(pipe_ends[1]);
