@@ -488,12 +488,40 @@ window)
     cp "$source_dir/../shared/corpus/pptx/oxsdk-typical.pptx" "$WINEPREFIX/drive_c/flow/deck.pptx"
     (cd "$installed" && VELMORA_SERVICE="http://127.0.0.1:$(head -1 "$work/flow.port")" timeout 300 wine velmora.exe \
         >"$work/window.out" 2>"$work/window.err" &)
+    # The ids of the windows that `xdotool search "$@"` finds. xdotool gives up with an X error when a window is
+    # destroyed while it looks (a closing box, a program ending), which is no answer: it is asked again then.
+    find_windows() {
+        local ids
+        for _ in $(seq 20); do
+            ids=$(xdotool search "$@" 2>"$work/xdotool.err")
+            grep -q "X Error" "$work/xdotool.err" || { [ -n "$ids" ] && echo "$ids"; return; }
+            sleep 0.1
+        done
+        return 2
+    }
     # Waits up to $1 quarter-seconds for a window whose whole title is $2; sets window.
     wait_window() {
         for _ in $(seq "$1"); do
-            window=$(xdotool search --name "^$2\$" 2>/dev/null | tail -1)
+            window=$(find_windows --name "^$2\$" | tail -1)
             [ -n "$window" ] && return 0
             sleep 0.25
+        done
+        return 1
+    }
+    # Answers the box whose whole title is $1 with Return and waits until it is gone. A key typed before the box has
+    # the focus is lost, so the box is activated first, and asked again while it stays; every wait is bounded.
+    answer_box() {
+        local box
+        for _ in 1 2 3 4; do
+            box=$(find_windows --onlyvisible --name "^$1\$" | tail -1)
+            [ -n "$box" ] || return 0
+            timeout 10 xdotool windowactivate --sync "$box" 2>/dev/null
+            xdotool key Return
+            for _ in $(seq 40); do
+                find_windows --onlyvisible --name "^$1\$" >/dev/null
+                [ $? = 1 ] && return 0
+                sleep 0.25
+            done
         done
         return 1
     }
@@ -534,9 +562,15 @@ window)
     xdotool mousemove --window "$main_window" 40 12 click 1
     wait_window 40 "请选择一个PPT文件" || fail "the file dialog did not open"
     sleep 0.5
+    timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool type --delay 20 'C:\flow\deck.pptx'
     xdotool key Return
-    sleep 1
+    for _ in $(seq 40); do
+        find_windows --onlyvisible --name "^请选择一个PPT文件\$" >/dev/null
+        [ $? = 1 ] && break
+        sleep 0.25
+    done
+    sleep 0.5
     # 法语, the sixth target: five turns of the wheel over the drop-down. Its list stays closed, so no key can reach
     # a list that a busy machine has not opened yet.
     xdotool mousemove --window "$main_window" 480 10
@@ -547,11 +581,11 @@ window)
     wait_window 40 "提示" || fail "no confirmation box after 翻译"
     sleep 0.5
     shot flow-confirm.png
-    xdotool key Return
+    answer_box "提示" || fail "the confirmation box takes no Return"
     wait_window 240 "成功!" || fail "no success box: $(tr -d '\r' <"$work/window.err" | tail -3)"
     sleep 0.5
     shot flow-success.png
-    xdotool key Return
+    answer_box "成功!" || fail "the success box takes no Return"
     copy="$WINEPREFIX/drive_c/flow/deck_已翻译-译.pptx"
     [ -f "$copy" ] || fail "no copy beside the deck"
     unzip -p "$copy" ppt/slides/slide1.xml | grep -q -- '-译)</a:t>' || fail "the copy's runs carry no translation"
@@ -588,25 +622,30 @@ window)
     xdotool mousemove --window "$main_window" 95 12 click 1
     wait_window 40 "提示" || fail "no confirmation box for the second job"
     sleep 0.5
-    xdotool key Return
+    answer_box "提示" || fail "the second job's confirmation box takes no Return"
     for _ in $(seq 100); do [ "$(grep -c . "$work/flow.log")" -gt 5 ] && break; sleep 0.1; done
     timeout 60 wine "$work/build/windows_probe.exe" close "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" ||
         fail "windows_probe.exe close"
     asked_at=$(grep -c . "$work/flow.log")
     wait_window 240 "成功!" || fail "a job asked to close gave no success box: $(tr -d '\r' <"$work/window.err" | tail -3)"
     sleep 0.5
-    xdotool key Return
+    answer_box "成功!" || fail "the second job's success box takes no Return"
     [ "$(grep -c . "$work/flow.log")" -eq "$requests" ] ||
         fail "asked to close, the job made $(grep -c . "$work/flow.log") of its $requests requests"
     unzip -tq "$copy" >/dev/null 2>&1 || fail "asked to close, the job left no whole copy"
     unzip -p "$copy" ppt/slides/slide1.xml | grep -q -- '-译)</a:t>' || fail "the copy made after the close request is not translated"
     sleep 1
-    xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 ||
+    find_windows --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null ||
         fail "a close request made during the job closed the window after it"
     timeout 60 wine "$work/build/windows_probe.exe" close "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" ||
         fail "windows_probe.exe close, the second time"
-    for _ in $(seq 120); do xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 || break; sleep 0.25; done
-    xdotool search --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null 2>&1 && fail "asked to close after the job, the window stays"
+    for _ in $(seq 120); do
+        find_windows --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null
+        [ $? = 1 ] && break
+        sleep 0.25
+    done
+    find_windows --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null
+    [ $? = 1 ] || fail "asked to close after the job, the window stays"
     echo "ok   asked to close after $asked_at of $requests requests, velmora.exe finishes the job and its copy; asked again, it closes"
     ;;
 *)
