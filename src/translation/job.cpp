@@ -125,8 +125,7 @@ std::optional<layout::table_layout> table_before(const job_context& context, con
 }
 
 // Whether the annotated table runs past its slide's bottom edge where the original did not, beyond the model's
-// tolerance. The copy is measured
-// first: most tables stay on their slide, and the original is then never measured.
+// tolerance. The copy is measured first: most tables stay on their slide, and the original is then never measured.
 bool outgrows_slide(const job_context& context, const layout::table_layout& original, const pptx::shape& shape)
 {
     try {

@@ -24,6 +24,12 @@ bool has_metric_compatible_fonts()
     return QFontInfo(QFont("Calibri")).family() == "Carlito";
 }
 
+// Whether Qt finds Carlito and Liberation Sans, the twin and the stand-in that faces are measured in.
+bool has_twin_and_stand_in_fonts()
+{
+    return has_metric_compatible_fonts() && QFontInfo(QFont("Liberation Sans")).family() == "Liberation Sans";
+}
+
 // Why the corpus figures cannot be worked out here, or "" when they can.
 std::string why_figures_cannot_run(const std::string& corpus)
 {
@@ -191,8 +197,7 @@ TEST(qt_measurer, each_script_in_its_typeface_and_lines_as_tall_as_their_fonts)
 // gave them. A typeface the system lacks is measured in the stand-in of its kind, the same on every machine.
 TEST(qt_measurer, a_box_powerpoint_grew_holds_its_text_whole_and_a_missing_face_has_a_stand_in)
 {
-    if (QFontInfo(QFont("Calibri")).family() != "Carlito" ||
-        QFontInfo(QFont("Liberation Sans")).family() != "Liberation Sans")
+    if (!has_twin_and_stand_in_fonts())
         GTEST_SKIP()
             << "fonts-crosextra-carlito or fonts-liberation2 is not installed: bash scripts/setup.sh installs them";
     const auto measure = qt_text_measurer();
@@ -229,8 +234,7 @@ TEST(qt_measurer, a_box_powerpoint_grew_holds_its_text_whole_and_a_missing_face_
 
 TEST(qt_measurer, a_face_of_a_twins_family_is_measured_in_the_twin_and_a_names_kind_is_read_from_whole_words)
 {
-    if (QFontInfo(QFont("Calibri")).family() != "Carlito" ||
-        QFontInfo(QFont("Liberation Sans")).family() != "Liberation Sans")
+    if (!has_twin_and_stand_in_fonts())
         GTEST_SKIP()
             << "fonts-crosextra-carlito or fonts-liberation2 is not installed: bash scripts/setup.sh installs them";
     const auto measure = qt_text_measurer();

@@ -508,6 +508,17 @@ window)
         done
         return 1
     }
+    # Waits up to $1 quarter-seconds until `xdotool search` with the other arguments finds no window.
+    wait_gone() {
+        local quarters=$1
+        shift
+        for _ in $(seq "$quarters"); do
+            find_windows "$@" >/dev/null
+            [ $? = 1 ] && return 0
+            sleep 0.25
+        done
+        return 1
+    }
     # Answers the box whose whole title is $1 with Return and waits until it is gone. A key typed before the box has
     # the focus is lost, so the box is activated first, and asked again while it stays; every wait is bounded.
     answer_box() {
@@ -517,11 +528,7 @@ window)
             [ -n "$box" ] || return 0
             timeout 10 xdotool windowactivate --sync "$box" 2>/dev/null
             xdotool key Return
-            for _ in $(seq 40); do
-                find_windows --onlyvisible --name "^$1\$" >/dev/null
-                [ $? = 1 ] && return 0
-                sleep 0.25
-            done
+            wait_gone 40 --onlyvisible --name "^$1\$" && return 0
         done
         return 1
     }
@@ -565,11 +572,7 @@ window)
     timeout 10 xdotool windowactivate --sync "$window" 2>/dev/null
     xdotool type --delay 20 'C:\flow\deck.pptx'
     xdotool key Return
-    for _ in $(seq 40); do
-        find_windows --onlyvisible --name "^请选择一个PPT文件\$" >/dev/null
-        [ $? = 1 ] && break
-        sleep 0.25
-    done
+    wait_gone 40 --onlyvisible --name "^请选择一个PPT文件\$"
     sleep 0.5
     # 法语, the sixth target: five turns of the wheel over the drop-down. Its list stays closed, so no key can reach
     # a list that a busy machine has not opened yet.
@@ -639,13 +642,7 @@ window)
         fail "a close request made during the job closed the window after it"
     timeout 60 wine "$work/build/windows_probe.exe" close "Velmora   by: Orvantis Brenwick" 2>>"$work/wine.log" ||
         fail "windows_probe.exe close, the second time"
-    for _ in $(seq 120); do
-        find_windows --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null
-        [ $? = 1 ] && break
-        sleep 0.25
-    done
-    find_windows --name "^Velmora   by: Orvantis Brenwick\$" >/dev/null
-    [ $? = 1 ] || fail "asked to close after the job, the window stays"
+    wait_gone 120 --name "^Velmora   by: Orvantis Brenwick\$" || fail "asked to close after the job, the window stays"
     echo "ok   asked to close after $asked_at of $requests requests, velmora.exe finishes the job and its copy; asked again, it closes"
     ;;
 *)
